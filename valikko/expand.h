@@ -1,0 +1,20 @@
+// Text expansion: (name), (n) and (%n) references.
+#pragma once
+
+#include <cstdint>
+
+constexpr int EXPAND_BUFFER_SIZE = 1000;  // an expanded text holds at most 999
+constexpr int EXPAND_MAX_PASSES = 64;     // a self-referring value cannot hang
+
+// A new malloc'd text with every reference replaced (caller frees); null only
+// when the first copy cannot be made.
+char* expand_text(const char* text);
+// The replacement for the body first..last (never null, not a copy).
+const char* resolve_reference(const char* first, const char* last);
+// The matching closing code, or the text's terminating zero.
+const char* find_closing(const char* p, unsigned char close);
+
+// Expansion of a System command line: every value a reference puts in is
+// fully expanded and then passed as one single-quoted shell word. The result
+// keeps the script's internal codes; cmd_system decodes the line.
+char* expand_shell_command(const char* text);

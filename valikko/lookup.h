@@ -1,0 +1,25 @@
+// Section lookup by wildcard name, call arguments, bracketed names.
+#pragma once
+
+#include <cstdint>
+
+struct MENU;
+
+constexpr int ARG_SLOTS = 10;
+constexpr int ARG_SIZE = 50;  // at most 49 characters
+
+MENU* find_menu(MENU** menus, const char* name);
+int16_t capture_args(const char* name);
+// set_arg and get_arg are in valikko.h.
+char* bracket_name(char* dest, int16_t size, const char* name, const char* suffix);
+const char* one_char_text(char c);
+
+using display_func = int16_t (*)(MENU*);
+// NO_TEXT when a section was found and displayed, null when none matched.
+const char* call_section(const char* name, display_func display);
+const char* show_section_by_name(const char* name);
+
+int16_t type_in_set(const int16_t* set, int16_t code);
+int16_t same_code(int a, int b);
+
+void reset_arg_slots();

@@ -1,0 +1,58 @@
+// The menu engine's application interface.
+//
+// An application links the engine, supplies main() and a table of named
+// functions (APP_FUNC rows), and talks to the user through the message
+// sections of its menu script and through script variables.
+#pragma once
+
+#include <cstdint>
+
+struct MENU_ITEM;
+
+// One row of an application table; a row whose name is null ends the table.
+struct APP_FUNC {
+    const char* name;
+    int16_t reserved;  // 0 in every row; nothing reads it
+    int16_t (*func)();
+};
+
+// An edit filter changes a text in place (the string library's case and
+// blank functions serve as filters).
+using edit_filter = char* (*)(char*);
+
+// Entry and run.
+int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs);
+int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs);
+
+// Variables: names with or without the bracket codes, references allowed.
+MENU_ITEM* find_var(const char* name);
+int16_t set_var(const char* name, const char* value);
+char* get_var(const char* name);
+int16_t set_var_int(const char* name, int16_t n);
+int16_t get_var_int(const char* name);
+int16_t set_var_real(const char* name, double x);
+double get_var_real(const char* name);
+
+// Call-argument slots 0-9.
+int16_t set_arg(int16_t n, const char* text);
+const char* get_arg(int16_t n);
+
+// Messages: show the section name+n (or name*), return the answer or -1.
+int16_t message(const char* name, int16_t n);
+int16_t message1(const char* name, int16_t n, const char* a0);
+int16_t message2(const char* name, int16_t n, const char* a0, const char* a1);
+int16_t message3(const char* name, int16_t n, const char* a0, const char* a1, const char* a2);
+int16_t message4(const char* name, int16_t n, const char* a0, const char* a1, const char* a2,
+                 const char* a3);
+int16_t message5(const char* name, int16_t n, const char* a0, const char* a1, const char* a2,
+                 const char* a3, const char* a4);
+int16_t message6(const char* name, int16_t n, const char* a0, const char* a1, const char* a2,
+                 const char* a3, const char* a4, const char* a5);
+
+// Field editor: returns 13 (Enter) or 27 (Esc).
+int16_t edit_field(char* text, int16_t size, edit_filter filter);
+// Edits a variable's value in place; null when there is no such variable.
+char* edit_var(const char* name, edit_filter filter);
+
+// Ends the menu loop when it next looks at the exit flag.
+int16_t request_exit(int16_t code);
