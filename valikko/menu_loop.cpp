@@ -1,20 +1,234 @@
 // The menu loop, the section stack, showing sections and messages.
 #include "menu_loop.h"
 
+#include <cstdio>
+#include <vector>
+
+#include "commands.h"
 #include "entry.h"
 #include "loader.h"
+#include "lookup.h"
+#include "mjonot.h"
+#include "screen.h"
 #include "valikko.h"
 
-int16_t menu_loop(MENU_RUN*) { return 0; }
-int16_t push_menu(MENU_TABLE*, MENU*) { return 0; }
-MENU* pop_menu(MENU_TABLE*) { return nullptr; }
-int16_t choose_item(MENU*, const char*, int16_t*) { return -1; }
-int16_t show_section(MENU*) { return 0; }
-int16_t show_message(MENU*) { return 0; }
-int16_t request_exit(int16_t) { return 0; }
-bool exit_requested() { return false; }
-int16_t exit_code() { return -1; }
-display_scope::display_scope() : allowed_(true) {}
-display_scope::~display_scope() {}
-void reset_display_budget() {}
-void reset_menu_loop() {}
+namespace {
+
+bool exit_flag = false;
+int16_t stored_exit_code = -1;
+
+// Display bounds: sections that show sections (directly, through headers,
+// variables or PF) can nest without end and, with several items per level,
+// multiply their work; both counters stop that.
+int display_depth = 0;
+long displays_since_key = 0;
+
+// Header sections being shown as headers right now: a header that would be
+// its own header (a [Message0]+, a [M*] of a headed type) is shown once.
+std::vector<MENU*> active_headers;
+
+// The empty bracketed name: the start section's name.
+const char START_NAME[] = {static_cast<char>(CODE_NAME_OPEN), static_cast<char>(CODE_NAME_CLOSE),
+                           0};
+// Enter, space and Esc answer every message.
+const char MESSAGE_ANSWER_KEYS[] = "\r \x1b";
+
+bool header_active(const MENU* section) {
+    for (const MENU* s : active_headers)
+        if (s == section) return true;
+    return false;
+}
+
+// Marks a section as being shown as a header for the lifetime of the object
+// (also when the display unwinds with input_ended).
+class header_guard {
+   public:
+    explicit header_guard(MENU* section) { active_headers.push_back(section); }
+    ~header_guard() { active_headers.pop_back(); }
+    header_guard(const header_guard&) = delete;
+    header_guard& operator=(const header_guard&) = delete;
+};
+
+int16_t show_header_section(MENU* section) {
+    if (header_active(section)) return 0;
+    header_guard guard(section);
+    return show_section(section);
+}
+
+// The nearest header section [Messagej] with j <= item, if any.
+void show_item_header(int16_t item) {
+    for (int16_t j = item; j >= 0; --j) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%cMessage%d%c", static_cast<char>(CODE_NAME_OPEN), j,
+                      static_cast<char>(CODE_NAME_CLOSE));
+        if (call_section(name, show_header_section)) return;
+    }
+}
+
+bool has_action(const MENU_ITEM& item) {
+    return item.action != NO_TEXT && item.action;
+}
+
+// Follows a '[' action: enters a section with choosable items, shows one
+// without in place.
+void enter_section(MENU_TABLE& table, const char* action) {
+    MENU* s = find_menu(table.menus, action);
+    if (!s) return;
+    if (s->choosable == 0) {
+        show_section(s);
+        return;
+    }
+    push_menu(&table, table.current);
+    table.current = s;
+}
+
+int16_t position_in(const char* keys, char key) {
+    if (!keys || key == 0) return -1;
+    return paikka(keys, key);
+}
+
+}  // namespace
+
+display_scope::display_scope()
+    : allowed_(display_depth < MAX_DISPLAY_DEPTH && displays_since_key < MAX_DISPLAYS_PER_KEY) {
+    if (allowed_) {
+        ++display_depth;
+        ++displays_since_key;
+    }
+}
+
+display_scope::~display_scope() {
+    if (allowed_) --display_depth;
+}
+
+void reset_display_budget() {
+    displays_since_key = 0;
+}
+
+void reset_menu_loop() {
+    exit_flag = false;
+    stored_exit_code = -1;
+    display_depth = 0;
+    displays_since_key = 0;
+    active_headers.clear();
+}
+
+int16_t request_exit(int16_t code) {
+    stored_exit_code = code;
+    exit_flag = true;
+    return 0;
+}
+
+bool exit_requested() {
+    return exit_flag;
+}
+int16_t exit_code() {
+    return stored_exit_code;
+}
+
+int16_t push_menu(MENU_TABLE* table, MENU* section) {
+    if (!table || !section) return 0;
+    if (table->depth >= MENU_STACK_SIZE) return 1;
+    table->stack[table->depth++] = section;
+    return 0;
+}
+
+MENU* pop_menu(MENU_TABLE* table) {
+    if (!table || table->depth <= 0) return nullptr;
+    return table->stack[--table->depth];
+}
+
+int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out) {
+    for (;;) {
+        uint16_t code = read_key();
+        char key = static_cast<char>(isoksi(static_cast<char>(code & 0xFF)));
+        int16_t count = section ? section->count : 0;
+        for (int16_t i = 0; i < count; ++i) {
+            int16_t at = position_in(section->items[i].keys, key);
+            if (at >= 0) {
+                if (position_out) *position_out = at;
+                return i;
+            }
+        }
+        int16_t at = position_in(extra_keys, key);
+        if (at >= 0) {
+            if (position_out) *position_out = at;
+            return -1;
+        }
+        for (int16_t i = 0; i < count; ++i) {
+            at = position_in(section->items[i].keys, '*');
+            if (at >= 0) {
+                if (position_out) *position_out = at;
+                return i;
+            }
+        }
+    }
+}
+
+int16_t show_section(MENU* section) {
+    if (!section) return 0;
+    display_scope scope;
+    if (!scope.allowed()) return 0;
+    const bool headed = type_in_set(header_types, section->type);
+    const bool variable = type_in_set(variable_types, section->type);
+    for (int16_t i = 0; i < section->count; ++i) {
+        if (headed) show_item_header(i);
+        int16_t ends_with_command = run_commands(section->items[i].text);
+        if (variable) break;
+        if (!ends_with_command && i != section->count - 1) put_decoded("\n");
+    }
+    return 0;
+}
+
+int16_t show_message(MENU* section) {
+    if (!section) return 0;
+    show_section(section);
+    const bool hooks = type_in_set(message_hook_types, section->type);
+    if (hooks) show_section_by_name("[MessageEnd]");
+    set_var_int("msg", 0);
+    if (section->choosable == 0) return 0;
+    int16_t answer = 0;
+    choose_item(section, MESSAGE_ANSWER_KEYS, &answer);
+    if (hooks) show_section_by_name("[MessageExit]");
+    set_var_int("msg", answer);
+    return answer;
+}
+
+int16_t menu_loop(MENU_RUN* run) {
+    MENU_TABLE& table = menu_table();
+    for (;;) {
+        if (exit_flag) {
+            run->result = 0;
+            return 0;
+        }
+        if (!table.current) {
+            if (!table.menus) return 0;
+            table.current = find_menu(table.menus, START_NAME);
+            if (!table.current) return 0;
+        }
+        MENU* shown = table.current;
+        if (shown->choosable == 0) {
+            show_section(shown);
+            return 0;
+        }
+        show_section_by_name("[MenuBegin]");
+        show_section(shown);
+        show_section_by_name("[MenuEnd]");
+
+        int16_t chosen = choose_item(shown, "", nullptr);
+        if (chosen < 0) continue;
+        MENU_ITEM& item = shown->items[chosen];
+        run->action = item.action;
+        if (!has_action(item)) {
+            table.current = pop_menu(&table);
+        } else if (same_code(item.action[0], CODE_COMMAND)) {
+            run_commands(item.action);
+        } else if (!same_code(item.action[0], CODE_NAME_OPEN)) {
+            show_section_by_name("[MenuExit]");
+            run->result = 0;
+            return 1;
+        } else {
+            enter_section(table, item.action);
+        }
+    }
+}
