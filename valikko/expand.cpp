@@ -1,18 +1,162 @@
-// Text expansion.
+// Text expansion: (name), (n) and (%n) references.
 #include "expand.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "loader.h"
+#include "lookup.h"
+#include "mjonot.h"
+#include "scoped_text.h"
+#include "valikko.h"
+
+namespace {
+
+constexpr int NAME_BUFFER_SIZE = 82;
+constexpr int LONGEST_NAME = 78;
+
+const char empty_text[] = "";
+
+// A reference inside a variable name is expanded by a nested expansion
+// (find_var -> find_menu -> expand_text), and a value can bring such names
+// back again and again. The nesting and the lookups of one outermost
+// expansion are bounded; past a bound, references stand for nothing.
+int expansion_depth = 0;
+long lookups_left = 0;
+
+class expansion_scope {
+   public:
+    expansion_scope() {
+        if (expansion_depth++ == 0) lookups_left = EXPAND_MAX_LOOKUPS;
+    }
+    ~expansion_scope() { --expansion_depth; }
+    expansion_scope(const expansion_scope&) = delete;
+    expansion_scope& operator=(const expansion_scope&) = delete;
+};
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number from p on, read no further than last; its low 16 bits,
+// taken as signed.
+int16_t argument_number(const char* p, const char* last) {
+    while (p <= last && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p <= last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    uint32_t value = 0;
+    for (; p <= last && is_digit(*p); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int16_t>(value & 0xFFFFu);
+}
+
+// One pass over the text: every reference replaced once. Null when no work
+// buffer can be had.
+char* expand_once(const char* text, int* substitutions) {
+    char* out = static_cast<char*>(std::calloc(EXPAND_BUFFER_SIZE, 1));
+    if (!out) return nullptr;
+    int length = 0;
+    const char* p = text;
+    while (*p && length < EXPAND_BUFFER_SIZE - 1) {
+        if (!same_code(*p, CODE_REF_OPEN)) {
+            out[length++] = *p++;
+            continue;
+        }
+        const char* close = find_closing(p, CODE_REF_CLOSE);
+        if (!*close) break;  // unmatched: the rest of the text is dropped
+        ++*substitutions;
+        liita_jono(out, EXPAND_BUFFER_SIZE, resolve_reference(p + 1, close - 1));
+        length = static_cast<int>(std::strlen(out));
+        p = close + 1;
+    }
+    out[length] = 0;
+    char* shrunk = static_cast<char*>(std::realloc(out, static_cast<size_t>(length) + 1));
+    return shrunk ? shrunk : out;
+}
+
+void drop_reference_codes(char* text) {
+    char* out = text;
+    for (char* in = text; *in; ++in)
+        if (!same_code(*in, CODE_REF_OPEN) && !same_code(*in, CODE_REF_CLOSE)) *out++ = *in;
+    *out = 0;
+}
+
+void append_quoted_word(std::string& line, const char* value) {
+    line += '\'';
+    for (const char* p = value; *p; ++p) {
+        if (*p == '\'')
+            line += "'\\''";
+        else
+            line += *p;
+    }
+    line += '\'';
+}
+
+}  // namespace
 
 char* expand_text(const char* text) {
-    return text ? strdup(text) : nullptr;
+    char* current = tee_jono(text);
+    if (!current) return nullptr;
+    expansion_scope scope;
+    for (int pass = 0; pass < EXPAND_MAX_PASSES; ++pass) {
+        int substitutions = 0;
+        char* next = expand_once(current, &substitutions);
+        if (!next) return current;
+        std::free(current);
+        current = next;
+        if (substitutions == 0) break;
+    }
+    return current;
 }
-const char* resolve_reference(const char*, const char*) {
-    return "";
+
+const char* find_closing(const char* p, unsigned char close) {
+    unsigned char open = static_cast<unsigned char>(*p);
+    int depth = 0;
+    for (; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == open) ++depth;
+        if (c == close && --depth == 0) return p;
+    }
+    return p;
 }
-const char* find_closing(const char* p, unsigned char) {
-    return p + std::strlen(p);
+
+const char* resolve_reference(const char* first, const char* last) {
+    long length = last - first + 1;
+    if (length <= 0) return empty_text;
+    if (is_digit(*first)) return get_arg(argument_number(first, last));
+    if (*first == '%') return get_arg(argument_number(first + 1, last));
+    if (length > LONGEST_NAME) return empty_text;
+    if (expansion_depth > EXPAND_MAX_DEPTH || lookups_left <= 0) return empty_text;
+    --lookups_left;
+    char name[NAME_BUFFER_SIZE];
+    std::memcpy(name, first, static_cast<size_t>(length));
+    name[length] = 0;
+    const char* value = get_var(name);
+    return value ? value : empty_text;
 }
+
 char* expand_shell_command(const char* text) {
-    return text ? strdup(text) : nullptr;
+    if (!text) return nullptr;
+    expansion_scope scope;
+    std::string line;
+    const char* p = text;
+    while (*p) {
+        if (!same_code(*p, CODE_REF_OPEN)) {
+            line += *p++;
+            continue;
+        }
+        const char* close = find_closing(p, CODE_REF_CLOSE);
+        if (!*close) break;
+        heap_text value(expand_text(resolve_reference(p + 1, close - 1)));
+        if (!value) return nullptr;
+        drop_reference_codes(value.get());
+        append_quoted_word(line, value.get());
+        p = close + 1;
+        if (line.size() >= EXPAND_BUFFER_SIZE - 1) break;
+    }
+    // An over-long line is cut at the bound, far beyond what a command line
+    // may be; it is never shortened into a different, shorter command.
+    if (line.size() > EXPAND_BUFFER_SIZE - 1) line.resize(EXPAND_BUFFER_SIZE - 1);
+    return tee_jono(line.c_str());
 }

@@ -5,6 +5,10 @@
 
 constexpr int EXPAND_BUFFER_SIZE = 1000;  // an expanded text holds at most 999
 constexpr int EXPAND_MAX_PASSES = 64;     // a self-referring value cannot hang
+// References inside variable names nest expansions; a value can bring such
+// names back without end. Beyond these bounds a reference stands for nothing.
+constexpr int EXPAND_MAX_DEPTH = 32;        // nested expansions
+constexpr long EXPAND_MAX_LOOKUPS = 20000;  // variable lookups per outermost expansion
 
 // A new malloc'd text with every reference replaced (caller frees); null only
 // when the first copy cannot be made.
@@ -16,5 +20,7 @@ const char* find_closing(const char* p, unsigned char close);
 
 // Expansion of a System command line: every value a reference puts in is
 // fully expanded and then passed as one single-quoted shell word. The result
-// keeps the script's internal codes; cmd_system decodes the line.
+// keeps the script's internal codes; cmd_system decodes the line. A line
+// that does not fit in 999 characters is cut there (never into a shorter
+// command). Null only for a null text or no memory.
 char* expand_shell_command(const char* text);

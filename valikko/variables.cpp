@@ -1,24 +1,117 @@
-// Variables: values kept in the first item of variable sections.
+// Variables: the value buffers of the first items of variable sections.
 #include "variables.h"
 
-MENU_ITEM* find_var(const char*) {
-    return nullptr;
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "loader.h"
+#include "lookup.h"
+#include "mjonot.h"
+#include "scoped_text.h"
+
+namespace {
+
+constexpr int NAME_BUFFER_SIZE = 80;
+
+const unsigned char* skip_white_space(const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    return p;
 }
-int16_t set_var(const char*, const char*) {
-    return 1;
+
+// The leading integer, read as a 32-bit value of which the low 16 bits count.
+int16_t leading_int16(const char* text) {
+    const unsigned char* p = skip_white_space(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + (*p - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int16_t>(value & 0xFFFFu);
 }
-char* get_var(const char*) {
-    return nullptr;
+
+// Only plain decimal notation counts as a number: no "inf", "nan" or
+// hexadecimal forms.
+double leading_real(const char* text) {
+    const unsigned char* start = skip_white_space(text);
+    const unsigned char* p = start;
+    if (*p == '+' || *p == '-') ++p;
+    const unsigned char* digits = p;
+    while (std::isdigit(*p)) ++p;
+    bool any_digit = p > digits;
+    if (*p == '.') {
+        ++p;
+        const unsigned char* fraction = p;
+        while (std::isdigit(*p)) ++p;
+        any_digit = any_digit || p > fraction;
+    }
+    if (!any_digit) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const unsigned char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (std::isdigit(*q)) {
+            while (std::isdigit(*q)) ++q;
+            p = q;
+        }
+    }
+    std::string number(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    return std::strtod(number.c_str(), nullptr);
 }
-int16_t set_var_int(const char*, int16_t) {
-    return 1;
+
+}  // namespace
+
+MENU_ITEM* find_var(const char* name) {
+    if (!name) return nullptr;
+    char bracketed[NAME_BUFFER_SIZE];
+    bracket_name(bracketed, NAME_BUFFER_SIZE, name, nullptr);
+    MENU* section = find_menu(menu_table().menus, bracketed);
+    if (!section || section->count <= 0 || !type_in_set(variable_types, section->type) ||
+        section->items[0].text == NO_TEXT)
+        return nullptr;
+    return &section->items[0];
 }
-int16_t get_var_int(const char*) {
+
+int16_t set_var(const char* name, const char* value) {
+    MENU_ITEM* item = find_var(name);
+    if (!item) return 1;
+    // A value that lies in the buffer itself (a variable set from its own
+    // value) is copied out first, or emptying the buffer would lose it.
+    heap_text own_copy;
+    if (value && value >= item->text && value < item->text + item->size) {
+        own_copy.reset(tee_jono(value));
+        value = own_copy.get();
+    }
+    item->text[0] = 0;
+    if (value) kopioi_jono(item->text, item->size, value);
     return 0;
 }
-int16_t set_var_real(const char*, double) {
-    return 1;
+
+char* get_var(const char* name) {
+    MENU_ITEM* item = find_var(name);
+    return item ? item->text : nullptr;
 }
-double get_var_real(const char*) {
-    return 0.0;
+
+int16_t set_var_int(const char* name, int16_t n) {
+    char text[10];
+    std::snprintf(text, sizeof text, "%d", n);
+    return set_var(name, text);
+}
+
+int16_t get_var_int(const char* name) {
+    const char* text = get_var(name);
+    return text ? leading_int16(text) : 0;
+}
+
+int16_t set_var_real(const char* name, double x) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%g", x);
+    return set_var(name, text);
+}
+
+double get_var_real(const char* name) {
+    const char* text = get_var(name);
+    return text ? leading_real(text) : 0.0;
 }
