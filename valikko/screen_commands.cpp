@@ -32,10 +32,6 @@ clock_func clock_now = system_clock_now;
 bool is_blank_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 int digit_value(char c, int base) {
     int value = -1;
     if (c >= '0' && c <= '9') value = c - '0';
