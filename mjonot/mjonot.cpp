@@ -63,7 +63,7 @@ char* tee_jono(const char* jono) {
 }
 
 int16_t kopioi_jono(char* tulos, int16_t max_koko, const char* jono) {
-    if (max_koko < 1) return jono == nullptr ? 0 : signed_code(jono[0]);
+    if (tulos == nullptr || max_koko < 1) return jono == nullptr ? 0 : signed_code(jono[0]);
     tulos[0] = '\0';
     if (jono == nullptr) return 0;
     int i = 0;
@@ -77,7 +77,7 @@ int16_t kopioi_jono(char* tulos, int16_t max_koko, const char* jono) {
 
 int16_t liita_jono(char* tulos, int16_t max_koko, const char* jono) {
     if (jono == nullptr) return 0;
-    if (max_koko < 1) return jono[0] != '\0' ? 1 : 0;
+    if (tulos == nullptr || max_koko < 1) return jono[0] != '\0' ? 1 : 0;
     // Never look for the old end past the buffer.
     size_t i = strnlen(tulos, static_cast<size_t>(max_koko));
     if (i >= static_cast<size_t>(max_koko)) return jono[0] != '\0' ? 1 : 0;
@@ -277,12 +277,11 @@ constexpr int CTRL_Z = 0x1A;
 // dropped, and a Ctrl+Z that is the last byte of the file ends the input.
 int text_getc(FILE* f) {
     int c = getc(f);
-    if (c == '\r' || c == CTRL_Z) {
-        int next = getc(f);
-        if (next != EOF) ungetc(next, f);
-        if (c == '\r' && next == '\n') return getc(f);
-        if (c == CTRL_Z && next == EOF) return EOF;
-    }
+    if (c != '\r' && c != CTRL_Z) return c;
+    int next = getc(f);
+    if (c == '\r' && next == '\n') return '\n';
+    if (next == EOF) return c == CTRL_Z ? EOF : c;
+    ungetc(next, f);
     return c;
 }
 
@@ -301,8 +300,17 @@ int16_t f_lue_jono(FILE* f, char* jono, int16_t max_pituus) {
     if (jono == nullptr || f == nullptr || max_pituus < 1) return -2;
     if (feof(f)) return -1;
     int stored = 0;
+    bool got_any = false;
     bool line_end = false;
-    bool got_any = max_pituus < 2;  // nothing can be read into one byte
+    if (max_pituus < 2) {
+        // No room for a character: the line is only passed over.
+        jono[0] = '\0';
+        int c = text_getc(f);
+        if (c == EOF) return -2;
+        if (c == '\n') return 0;
+        while (c != EOF && c != '\n') c = text_getc(f);
+        return 1;
+    }
     while (stored < max_pituus - 1) {
         int c = text_getc(f);
         if (c == EOF) break;
