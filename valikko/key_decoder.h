@@ -30,7 +30,7 @@ class KeyDecoder {
     int timeout_left() const;
 
    private:
-    enum class Match { none, partial, full };
+    bool waits_for_time() const;
     void resolve();
     bool resolve_escape();
     bool resolve_utf8();

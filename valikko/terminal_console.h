@@ -38,6 +38,10 @@ class TerminalConsole : public Console {
     // Flushes and undoes every set-up step, newest first. Idempotent.
     void restore();
 
+    // How many write() calls the frames took: one per flush that had
+    // something to send.
+    long write_calls() const { return write_calls_; }
+
    private:
     struct Cell {
         unsigned char ch;
@@ -49,6 +53,7 @@ class TerminalConsole : public Console {
     void mark_all_unknown();
     void handle_signal_events();
     void build_frame(std::string& out);
+    void append_scrolls(std::string& out);
     void append_cell(std::string& out, Cell cell);
     void append_attribute(std::string& out, uint8_t attribute);
     void append_move(std::string& out, int column, int row);
@@ -60,7 +65,7 @@ class TerminalConsole : public Console {
     bool utf8_;
     KeyDecoder decoder_;
     Cell cells_[HEIGHT][WIDTH];
-    Cell shown_[HEIGHT][WIDTH];  // what the terminal shows; ch 0 + attr 0xFF: unknown
+    Cell shown_[HEIGHT][WIDTH];  // what the terminal shows, where shown_known_
     bool shown_known_[HEIGHT][WIDTH];
     int column_ = 0;  // 0-based, may be WIDTH after a write that ends at the edge
     int row_ = 0;
@@ -70,6 +75,9 @@ class TerminalConsole : public Console {
     int shown_row_ = -1;
     int term_columns_ = WIDTH;
     int term_rows_ = HEIGHT;
+    bool full_redraw_ = true;
+    int pending_scrolls_ = 0;
+    long write_calls_ = 0;
     std::deque<uint8_t> pending_bytes_;  // the scan code of an extended key
     std::string frame_;
 };

@@ -1,0 +1,122 @@
+// The in-memory console that the engine's tests draw on.
+#include "memory_console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const std::string BLANK_SCREEN(24, '\n');  // 25 empty rows
+
+void write_at(MemoryConsole& c, int column, int row, const std::string& text) {
+    c.set_cursor(column, row);
+    c.write(text.data(), text.size());
+}
+
+TEST(MemoryConsole, StartsBlankInLightGrey) {
+    MemoryConsole c;
+    EXPECT_EQ(c.text(), BLANK_SCREEN);
+    EXPECT_EQ(c.row_text(0), std::string(80, ' '));
+    EXPECT_EQ(c.attribute(), 0x07);
+    EXPECT_EQ(c.attribute_at(79, 24), 0x07);
+    EXPECT_EQ(c.clear_count(), 0);
+}
+
+TEST(MemoryConsole, WritesAtOneBasedPositionsInTheCurrentAttribute) {
+    MemoryConsole c;
+    c.set_attribute(0x1E);
+    write_at(c, 3, 2, "hi");
+    EXPECT_EQ(c.char_at(2, 1), 'h');
+    EXPECT_EQ(c.attribute_at(3, 1), 0x1E);
+    EXPECT_EQ(c.attribute_at(4, 1), 0x07);
+    EXPECT_EQ(c.cursor_column(), 4);
+    EXPECT_EQ(c.cursor_row(), 1);
+}
+
+TEST(MemoryConsole, PositionsOffTheScreenLeaveTheCursor) {
+    MemoryConsole c;
+    c.set_cursor(10, 10);
+    const int off[][2] = {{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-3, 5}};
+    for (const auto& p : off) {
+        c.set_cursor(p[0], p[1]);
+        EXPECT_EQ(c.cursor_column(), 9) << p[0] << "," << p[1];
+        EXPECT_EQ(c.cursor_row(), 9) << p[0] << "," << p[1];
+    }
+}
+
+TEST(MemoryConsole, ClipsAtTheRightEdgeWithoutWrapping) {
+    MemoryConsole c;
+    write_at(c, 78, 1, "abcdef");
+    EXPECT_EQ(c.row_text(0).substr(77), "abc");
+    EXPECT_EQ(c.row_text(1), std::string(80, ' '));
+    EXPECT_EQ(c.cursor_column(), 80);
+}
+
+TEST(MemoryConsole, LineFeedGoesDownAndScrollsAtTheBottom) {
+    MemoryConsole c;
+    write_at(c, 5, 1, "top\nsecond");
+    EXPECT_EQ(c.text(), "    top\nsecond" + std::string(23, '\n'));
+    write_at(c, 1, 25, "last\nnew");
+    EXPECT_EQ(c.row_text(0).substr(0, 6), "second");
+    EXPECT_EQ(c.row_text(23).substr(0, 4), "last");
+    EXPECT_EQ(c.row_text(24).substr(0, 3), "new");
+    EXPECT_EQ(c.cursor_row(), 24);
+}
+
+TEST(MemoryConsole, ControlBytesOtherThanLineFeedAreCells) {
+    MemoryConsole c;
+    write_at(c, 1, 1, std::string("\x1b\r\t\0", 4));
+    EXPECT_EQ(c.row_text(0).substr(0, 4), std::string("\x1b\r\t\0", 4));
+}
+
+TEST(MemoryConsole, ClearFillsWithTheCurrentAttribute) {
+    MemoryConsole c;
+    write_at(c, 1, 1, "x");
+    c.set_attribute(0x17);
+    c.clear();
+    EXPECT_EQ(c.text(), BLANK_SCREEN);
+    EXPECT_EQ(c.attribute_at(40, 12), 0x17);
+    EXPECT_EQ(c.cursor_column(), 0);
+    EXPECT_EQ(c.clear_count(), 1);
+}
+
+TEST(MemoryConsole, KeysComeAsPcBytes) {
+    MemoryConsole c;
+    c.push_key(0x4B00);
+    c.push_keys({13, 0x84});
+    c.push_text("ab");
+    EXPECT_EQ(c.keys_left(), 5u);
+    const int expected[] = {0, 0x4B, 13, 0x84, 'a', 'b'};
+    for (int byte : expected) EXPECT_EQ(c.read_key_byte(), byte);
+    EXPECT_EQ(c.keys_left(), 0u);
+    EXPECT_THROW(c.read_key_byte(), input_ended);
+}
+
+TEST(MemoryConsole, ShellCommandsAreRecordedAndRun) {
+    MemoryConsole c;
+    char path[] = "/tmp/memory_console_shellXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string command = "echo ran > " + std::string(path);
+    EXPECT_EQ(c.run_shell(command.c_str()), 0);
+    EXPECT_EQ(c.run_shell("exit 7"), 0);  // only whether it started counts
+    ASSERT_EQ(c.shell_commands().size(), 2u);
+    EXPECT_EQ(c.shell_commands()[0], command);
+    FILE* f = std::fopen(path, "r");
+    ASSERT_NE(f, nullptr);
+    char line[16] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    std::remove(path);
+    EXPECT_STREQ(line, "ran\n");
+
+    c.set_shell_enabled(false);
+    EXPECT_EQ(c.run_shell("echo not run > /dev/null"), 0);
+    EXPECT_EQ(c.shell_commands().size(), 3u);
+}
+
+}  // namespace
