@@ -38,6 +38,11 @@ sanitize: deps $(ASAN)/CMakeCache.txt
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks, run by hand (never part of `make test`): builds them in
+# build-bench and prints one table of results.
+bench:
+	JOBS=$(JOBS) bash bench/run.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
