@@ -110,6 +110,28 @@ TEST(FLueJono, ResultCodesCallByCall) {
     for (const Case& c : cases) expect_reads(c.name, c.bytes, c.size, c.expected);
 }
 
+TEST(FLueJono, DosFileReadsLikeItsUnixTwin) {
+    FILE* dos = fopen(FIXTURE_DIR "/mjonot_dos.txt", "r");
+    FILE* unix_file = fopen(FIXTURE_DIR "/mjonot_unix.txt", "r");
+    ASSERT_NE(dos, nullptr);
+    ASSERT_NE(unix_file, nullptr);
+    std::vector<int16_t> results;
+    for (int call = 1; call <= 8; ++call) {
+        char a[20] = "";
+        char b[20] = "";
+        int16_t ra = f_lue_jono(dos, a, sizeof a);
+        int16_t rb = f_lue_jono(unix_file, b, sizeof b);
+        EXPECT_EQ(ra, rb) << "call " << call;
+        results.push_back(ra);
+        if (ra >= 0) {
+            EXPECT_STREQ(a, b) << "call " << call;
+        }
+    }
+    EXPECT_EQ(results, (std::vector<int16_t>{2, 2, 0, 1, 2, -1, -1, -1}));
+    fclose(dos);
+    fclose(unix_file);
+}
+
 TEST(FLueJono, NullBufferGivesMinusTwo) {
     FILE* f = stream_of("abc\n");
     ASSERT_NE(f, nullptr);
