@@ -43,6 +43,12 @@ sanitize: deps $(ASAN)/CMakeCache.txt
 bench:
 	JOBS=$(JOBS) bash bench/run.sh
 
+# libFuzzer targets (clang), built in build-fuzz; each runs FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz:
+	$(MAKE) -C fuzz -j $(JOBS) all OUT=$(CURDIR)/build-fuzz
+	$(MAKE) -C fuzz run OUT=$(CURDIR)/build-fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
