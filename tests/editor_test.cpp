@@ -1,0 +1,408 @@
+// The field editor: its key table, the first-key rule, the width at the
+// screen edge, filters on every turn, and the I command.
+#include "editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entry.h"
+#include "loader.h"
+#include "memory_console.h"
+#include "mjonot.h"
+#include "screen.h"
+#include "valikko.h"
+
+namespace {
+
+constexpr uint16_t BACKSPACE = 8;
+constexpr uint16_t TAB = 9;
+constexpr uint16_t LINE_FEED = 10;
+constexpr uint16_t ENTER = 13;
+constexpr uint16_t ESC = 27;
+constexpr uint16_t CTRL_BACKSPACE = 127;
+constexpr uint16_t ALT_BACKSPACE = 0x0E00;
+constexpr uint16_t F1 = 0x3B00;
+constexpr uint16_t UP = 0x4800;
+constexpr uint16_t HOME = 0x4700;
+constexpr uint16_t LEFT = 0x4B00;
+constexpr uint16_t RIGHT = 0x4D00;
+constexpr uint16_t END = 0x4F00;
+constexpr uint16_t DOWN = 0x5000;
+constexpr uint16_t DEL = 0x5300;
+
+class EditorTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        reset_engine();
+        set_console(&screen);
+    }
+    void TearDown() override {
+        reset_engine();
+        set_console(nullptr);
+    }
+
+    void load(const char* fixture_name) {
+        MENU_RUN run{nullptr, 0, nullptr};
+        std::string path = std::string(FIXTURE_DIR) + "/" + fixture_name;
+        ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0) << path;
+    }
+
+    // The field's cells on its row, from the start column.
+    std::string shown(int column, int row, std::size_t length) const {
+        return screen.row_text(row).substr(column, length);
+    }
+
+    MemoryConsole screen;
+};
+
+struct key_case {
+    const char* what;
+    const char* start;
+    int16_t size;
+    std::vector<uint16_t> keys;  // the last one must end the editing
+    const char* expected;
+    int16_t result;
+};
+
+const key_case key_cases[] = {
+    {"a first character replaces the text", "abc", 20, {'x', ENTER}, "x", 13},
+    {"after a move a character is inserted", "abc", 20, {RIGHT, 'x', ENTER}, "axbc", 13},
+    {"typing goes on after the first key", "abc", 20, {'x', 'y', 'z', ENTER}, "xyz", 13},
+    {"insertion in a full text drops the last character",
+     "abcd",
+     5,
+     {RIGHT, 'x', ENTER},
+     "axbc",
+     13},
+    {"nothing is inserted at the end of a full text", "abcd", 5, {END, 'x', ENTER}, "abcd", 13},
+    {"Backspace deletes left of the offset", "abc", 20, {END, BACKSPACE, ENTER}, "ab", 13},
+    {"Backspace at offset 0 only clears the first-key flag",
+     "abc",
+     20,
+     {BACKSPACE, 'x', ENTER},
+     "xabc",
+     13},
+    {"Left at offset 0 only clears the first-key flag", "abc", 20, {LEFT, 'x', ENTER}, "xabc", 13},
+    {"Right at the end stays at the end", "abc", 20, {END, RIGHT, RIGHT, 'x', ENTER}, "abcx", 13},
+    {"Left moves one left", "abc", 20, {END, LEFT, 'x', ENTER}, "abxc", 13},
+    {"Home goes to the start", "abc", 20, {END, HOME, 'x', ENTER}, "xabc", 13},
+    {"Del deletes at the offset", "abc", 20, {DEL, ENTER}, "bc", 13},
+    {"Del at the end changes nothing", "abc", 20, {END, DEL, ENTER}, "abc", 13},
+    {"Ctrl+Backspace empties the text", "abc", 20, {RIGHT, CTRL_BACKSPACE, ENTER}, "", 13},
+    {"after Ctrl+Backspace characters are inserted",
+     "abc",
+     20,
+     {CTRL_BACKSPACE, 'x', ENTER},
+     "x",
+     13},
+    {"Alt+Backspace restores the start, then inserts",
+     "abc",
+     20,
+     {'x', 'y', ALT_BACKSPACE, 'z', ENTER},
+     "zabc",
+     13},
+    {"Esc restores the starting text", "abc", 20, {'x', 'y', ESC}, "abc", 27},
+    {"Enter keeps the edited text", "abc", 20, {END, 'd', ENTER}, "abcd", 13},
+    {"Enter alone keeps the text", "abc", 20, {ENTER}, "abc", 13},
+    {"Tab, F1, Up, Down and line feed are ignored",
+     "abc",
+     20,
+     {TAB, F1, UP, DOWN, LINE_FEED, 'x', ENTER},
+     "x",
+     13},
+    {"the internal codes 0xF8-0xFF are ignored as first keys",
+     "abc",
+     20,
+     {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 'x', ENTER},
+     "x",
+     13},
+    {"the internal codes are never inserted",
+     "abc",
+     20,
+     {RIGHT, 0xFE, 0xFF, 'x', ENTER},
+     "axbc",
+     13},
+    {"code page 437 letters are typed", "abc", 20, {0x84, 0x94, ENTER}, "\x84\x94", 13},
+    {"a blank is a character", "abc", 20, {END, ' ', 'd', ENTER}, "abc d", 13},
+};
+
+TEST_F(EditorTest, KeyTable) {
+    for (const key_case& c : key_cases) {
+        reset_engine();
+        char text[100];
+        std::strcpy(text, c.start);
+        for (uint16_t key : c.keys) screen.push_key(key);
+        move_cursor(10, 5);
+        int16_t result = edit_field(text, c.size, nullptr);
+        EXPECT_EQ(std::string(text), c.expected) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(screen.keys_left(), 0u) << c.what;
+    }
+}
+
+TEST_F(EditorTest, DrawsAtTheCursorAndLeavesTheCursorAtTheOffset) {
+    char text[20] = "abc";
+    screen.push_keys({RIGHT, RIGHT, ENTER});
+    move_cursor(10, 5);
+    edit_field(text, 20, nullptr);
+    EXPECT_EQ(shown(10, 5, 4), "abc ");
+    EXPECT_EQ(cursor_x(), 12);
+    EXPECT_EQ(cursor_y(), 5);
+}
+
+TEST_F(EditorTest, BlanksCoverTheCharactersOfALongerEarlierText) {
+    char text[20] = "abcdef";
+    screen.push_keys({CTRL_BACKSPACE, 'x', ENTER});
+    move_cursor(10, 5);
+    edit_field(text, 20, nullptr);
+    EXPECT_EQ(shown(10, 5, 7), "x      ");
+}
+
+TEST_F(EditorTest, EscDoesNotDrawTheFieldAgain) {
+    char text[20] = "abc";
+    screen.push_keys({'x', ESC});
+    move_cursor(10, 5);
+    EXPECT_EQ(edit_field(text, 20, nullptr), 27);
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(shown(10, 5, 3), "x  ");
+}
+
+TEST_F(EditorTest, FieldAtColumn60IsCutToTheScreenEdge) {
+    // Width 79 - 60 = 19: the field holds 18 characters.
+    char text[40] = "abcdefghijklmnopqrstuvwxy";  // 25 characters
+    screen.push_keys({END, 'z', ENTER});
+    move_cursor(60, 3);
+    edit_field(text, 40, nullptr);
+    EXPECT_STREQ(text, "abcdefghijklmnopqr");
+}
+
+TEST_F(EditorTest, FieldAtColumn60TypingIntoAnEmptyFieldStopsAt18) {
+    char text[40] = "";
+    screen.push_text("123456789012345678901234");
+    screen.push_key(ENTER);
+    move_cursor(60, 3);
+    edit_field(text, 40, nullptr);
+    EXPECT_STREQ(text, "123456789012345678");
+}
+
+TEST_F(EditorTest, AltBackspaceAtTheScreenEdgeBringsBackTheWholeStart) {
+    const char* start = "abcdefghijklmnopqrstuvwxy";
+    char text[40];
+    std::strcpy(text, start);
+    screen.push_keys({RIGHT, ALT_BACKSPACE, ENTER});
+    move_cursor(60, 3);
+    edit_field(text, 40, nullptr);
+    EXPECT_STREQ(text, start);
+    EXPECT_EQ(shown(60, 3, 20), "abcdefghijklmnopqrst");  // drawn up to the edge
+}
+
+TEST_F(EditorTest, TypingAfterAltBackspaceAtTheEdgeCutsBackToTheCapacity) {
+    char text[40] = "abcdefghijklmnopqrstuvwxy";
+    screen.push_keys({RIGHT, ALT_BACKSPACE, 'x', ENTER});
+    move_cursor(60, 3);
+    edit_field(text, 40, nullptr);
+    EXPECT_STREQ(text, "xabcdefghijklmnopq");
+}
+
+TEST_F(EditorTest, FieldAtTheLastColumnsHoldsNothing) {
+    char text[10] = "abc";
+    screen.push_keys({'x', 'y', ENTER});
+    move_cursor(79, 0);
+    edit_field(text, 10, nullptr);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(EditorTest, TheStartingTextKeepsAtMost80Characters) {
+    std::string start(100, 'a');
+    start[79] = 'b';
+    start[80] = 'c';
+    char text[120];
+    std::strcpy(text, start.c_str());
+    screen.push_keys({ESC});
+    move_cursor(0, 0);
+    edit_field(text, 120, nullptr);
+    EXPECT_EQ(std::string(text), start.substr(0, 80));
+}
+
+int filter_calls = 0;
+char* counting_filter(char* text) {
+    ++filter_calls;
+    return text;
+}
+
+TEST_F(EditorTest, TheFilterRunsOnEveryTurn) {
+    filter_calls = 0;
+    char text[20] = "abc";
+    screen.push_keys({'x', 'y', ENTER});
+    move_cursor(0, 0);
+    edit_field(text, 20, counting_filter);
+    EXPECT_EQ(filter_calls, 3);
+}
+
+TEST_F(EditorTest, UpperCaseFilterShowsFromTheFirstDrawing) {
+    char text[20] = "abc";
+    screen.push_keys({ESC});
+    move_cursor(10, 5);
+    edit_field(text, 20, jono_isoksi);
+    EXPECT_EQ(shown(10, 5, 3), "ABC");
+    EXPECT_STREQ(text, "abc");  // Esc gives back the unfiltered start
+}
+
+TEST_F(EditorTest, UpperCaseFilterTurnsTypedLettersUpperCase) {
+    char text[20] = "abc";
+    screen.push_keys({END, 'd', 0x84, ENTER});
+    move_cursor(10, 5);
+    edit_field(text, 20, jono_isoksi);
+    EXPECT_STREQ(text, "ABCD\x8E");
+}
+
+TEST_F(EditorTest, TrailingBlankIsGoneWithTheTrimFilter) {
+    char text[20] = "ab";
+    screen.push_keys({END, ' ', ' ', 'c', ENTER});
+    move_cursor(0, 0);
+    edit_field(text, 20, poista_lopputyhjat);
+    EXPECT_STREQ(text, "abc");
+}
+
+TEST_F(EditorTest, NullTextIsNotEdited) {
+    screen.push_key(ENTER);
+    EXPECT_EQ(edit_field(nullptr, 20, nullptr), 27);
+    EXPECT_EQ(screen.keys_left(), 1u);
+}
+
+// The I command and its filters, on the variables of a fixture script.
+
+std::string command(const char* text) {
+    std::string command = text;
+    for (char& c : command)
+        if (c == ';') c = static_cast<char>(CODE_SEPARATOR);
+    return command;
+}
+
+const char* run_edit(const char* text) {
+    std::string copy = command(text);
+    return cmd_edit(copy.data());
+}
+
+struct filter_case {
+    const char* command;
+    const char* start;
+    const char* expected;
+};
+
+const filter_case filter_cases[] = {
+    {"I nimi", "  matti   MEIK\x8eL\x8eINEN ", "  matti   MEIK\x8eL\x8eINEN "},
+    {"I nimi;JI", "matti meik\x84l\x84inen", "MATTI MEIK\x8eL\x8eINEN"},
+    {"I nimi;JP", "MATTI MEIK\x8eL\x8eINEN", "matti meik\x84l\x84inen"},
+    {"I nimi;JA", "mATTI mEIK\x8eL\x8eINEN", "Matti Meik\x84l\x84inen"},
+    {"I nimi;PT", "  a   b  ", "a b"},
+    {"I nimi;PA", "  a   b  ", "a   b  "},
+    {"I nimi;PL", "  a   b  ", "  a   b"},
+    {"I nimi;P2", "  a   b  ", " a b "},
+    {"I nimi;JIPT", "  matti   meik\x84l\x84inen ", "MATTI MEIK\x8eL\x8eINEN"},
+    {"I nimi;P2JI", " a  b", " A B"},
+    {"I nimi;JI,P2", " a  b", " A B"},
+    {"I nimi;JPA", "  ABC", "abc"},         // names both JP and PA
+    {"I nimi;JAJI", "abc def", "Abc Def"},  // table order: JI before JA
+    {"I nimi;ji", "abc", "abc"},            // codes are upper case
+};
+
+TEST_F(EditorTest, EditCommandFilters) {
+    for (const filter_case& c : filter_cases) {
+        reset_engine();
+        load("editor_vars.mnu");
+        ASSERT_EQ(set_var("nimi", c.start), 0);
+        screen.push_key(ENTER);
+        move_cursor(5, 5);
+        EXPECT_EQ(run_edit(c.command), nullptr);
+        EXPECT_STREQ(get_var("nimi"), c.expected) << c.command;
+    }
+}
+
+TEST_F(EditorTest, EditCommandTypesIntoTheVariable) {
+    load("editor_vars.mnu");
+    screen.push_text("uusi");
+    screen.push_key(ENTER);
+    run_edit("I jono");
+    EXPECT_STREQ(get_var("jono"), "uusi");
+}
+
+TEST_F(EditorTest, EditCommandRespectsTheVariableCapacity) {
+    load("editor_vars.mnu");  // lyhyt holds at most 4 characters
+    screen.push_text("abcdefg");
+    screen.push_key(ENTER);
+    move_cursor(0, 0);
+    run_edit("I lyhyt");
+    EXPECT_STREQ(get_var("lyhyt"), "abcd");
+}
+
+TEST_F(EditorTest, EditCommandOnAnUnknownNameDoesNothing) {
+    load("editor_vars.mnu");
+    screen.push_key('x');
+    EXPECT_EQ(run_edit("I tuntematon"), nullptr);
+    EXPECT_EQ(screen.keys_left(), 1u);
+}
+
+TEST_F(EditorTest, EditCommandShorterThanTwoCharactersDoesNothing) {
+    load("editor_vars.mnu");
+    screen.push_key('x');
+    EXPECT_EQ(run_edit("I"), nullptr);
+    EXPECT_EQ(screen.keys_left(), 1u);
+}
+
+TEST_F(EditorTest, EditCommandLeavesTheCommandTextAsItWas) {
+    load("editor_vars.mnu");
+    screen.push_key(ENTER);
+    std::string text = command("I nimi;JI");
+    std::string before = text;
+    cmd_edit(text.data());
+    EXPECT_EQ(text, before);
+}
+
+TEST_F(EditorTest, FilterCodesApplyToTheirOwnCommandOnly) {
+    load("editor_vars.mnu");
+    screen.push_key(ENTER);
+    run_edit("I nimi;JI");
+    char text[20] = "abc";
+    EXPECT_STREQ(filter_text(text), "abc");
+    screen.push_key(ENTER);
+    edit_field(text, 20, filter_text);
+    EXPECT_STREQ(text, "abc");
+}
+
+TEST_F(EditorTest, FilterCodesEndWithTheCommandWhenInputEnds) {
+    load("editor_vars.mnu");
+    EXPECT_THROW(run_edit("I nimi;JI"), input_ended);
+    char text[20] = "abc";
+    EXPECT_STREQ(filter_text(text), "abc");
+}
+
+TEST_F(EditorTest, EditVarReturnsTheValueBufferWhicheverKeyEnds) {
+    load("editor_vars.mnu");
+    screen.push_keys({'x', ESC});
+    char* value = edit_var("jono", nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value, get_var("jono"));
+    EXPECT_STREQ(value, "alku");
+}
+
+TEST_F(EditorTest, EditVarOfAnUnknownNameIsNull) {
+    load("editor_vars.mnu");
+    EXPECT_EQ(edit_var("tuntematon", nullptr), nullptr);
+}
+
+TEST_F(EditorTest, FilterTableRowsInOrder) {
+    const char* codes[] = {"JI", "JP", "JA", "PT", "PA", "PL", "P2"};
+    edit_filter filters[] = {jono_isoksi,       jono_pieneksi,      jono_alku_isoksi, poista_tyhjat,
+                             poista_alkutyhjat, poista_lopputyhjat, poista_2_tyhjat};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_STREQ(filter_table[i].code, codes[i]);
+        EXPECT_EQ(filter_table[i].filter, filters[i]) << codes[i];
+    }
+    EXPECT_EQ(filter_table[7].code, nullptr);
+}
+
+}  // namespace
