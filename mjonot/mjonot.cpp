@@ -9,8 +9,11 @@
 #include <stdio_ext.h>
 #endif
 
-const char* VALIMERKIT = " .,-;:?!";
-const char* ARVOSANA_MERKIT = "0123456789.-+\xAB";
+// Modifiable pointers: a program may point them at other sets.
+static char default_valimerkit[] = " .,-;:?!";
+static char default_arvosana_merkit[] = "0123456789.-+\xAB";
+char* VALIMERKIT = default_valimerkit;
+char* ARVOSANA_MERKIT = default_arvosana_merkit;
 
 const Muunnos_tyyppi MUUNNOS[4] = {
     {'-', 0.75, 1},
@@ -611,9 +614,11 @@ double jono_arvosanaksi(const char* s) {
     return luku;
 }
 
-const char* arvosana_jonoksi(double d, const char* nolla) {
+char* arvosana_jonoksi(double d, const char* nolla) {
     static char jono[20];
-    if (d == 0.0) return nolla != nullptr ? nolla : "0";
+    static char zero_text[] = "0";
+    // The caller's own text for 0 is handed back as it was given.
+    if (d == 0.0) return nolla != nullptr ? const_cast<char*>(nolla) : zero_text;
 
     double whole = std::floor(d);
     // Grades beyond a 16-bit integer part are outside what this serves, but

@@ -12,7 +12,7 @@
 // Bounded strings, blanks and case
 
 // Word separators of jono_alku_isoksi; read anew on every call.
-extern const char* VALIMERKIT;
+extern char* VALIMERKIT;
 
 // New heap copy (release with free), or null for a null text or no memory.
 char* tee_jono(const char* jono);
@@ -88,9 +88,9 @@ struct Muunnos_tyyppi {
 
 extern const Muunnos_tyyppi MUUNNOS[4];
 // The characters a grade text is made of.
-extern const char* ARVOSANA_MERKIT;
+extern char* ARVOSANA_MERKIT;
 
 char* tayta_valit(char* tulos, int16_t max_koko, const char* jono, const char* mista);
 double jono_arvosanaksi(const char* s);
 // Returns a static buffer overwritten by the next call, or nolla (or "0").
-const char* arvosana_jonoksi(double d, const char* nolla);
+char* arvosana_jonoksi(double d, const char* nolla);

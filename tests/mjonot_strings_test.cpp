@@ -191,8 +191,9 @@ TEST(Case, WholeTexts) {
 }
 
 TEST(Case, CapitalisingReadsTheSeparatorsAnew) {
-    const char* saved = VALIMERKIT;
-    VALIMERKIT = "/";
+    char* saved = VALIMERKIT;
+    char slash[] = "/";
+    VALIMERKIT = slash;
     std::string text = "aa bb/cc";
     jono_alku_isoksi(text.data());
     EXPECT_EQ(text, "Aa bb/Cc");
