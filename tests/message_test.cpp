@@ -1,0 +1,180 @@
+// Messages: lookup by name and number, arguments in the slots, answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "entry.h"
+#include "loader.h"
+#include "memory_console.h"
+#include "screen.h"
+#include "valikko.h"
+
+namespace {
+
+constexpr uint16_t ENTER = 13;
+constexpr uint16_t ESC = 27;
+
+class MessageTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        reset_engine();
+        set_console(&screen);
+    }
+    void TearDown() override {
+        reset_engine();
+        set_console(nullptr);
+    }
+
+    void load_path(const std::string& path) {
+        MENU_RUN run{nullptr, 0, nullptr};
+        ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0) << path;
+    }
+    void load_fixture() { load_path(std::string(FIXTURE_DIR) + "/message_sections.mnu"); }
+
+    // A script in a file of this test's own (tests may run in parallel).
+    void load_text(const std::string& text) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string path = ::testing::TempDir() + "message_" + info->name() + "_" +
+                           std::to_string(getpid()) + ".mnu";
+        std::ofstream(path, std::ios::binary) << text;
+        load_path(path);
+        std::remove(path.c_str());
+    }
+
+    bool shows(const std::string& text) const {
+        return screen.text().find(text) != std::string::npos;
+    }
+
+    MemoryConsole screen;
+};
+
+TEST_F(MessageTest, NumberedSectionIsLookedUpFirst) {
+    load_fixture();
+    screen.push_key('K');
+    EXPECT_EQ(message("Dos", 2), 0);
+    EXPECT_TRUE(shows("kaksi"));
+    EXPECT_FALSE(shows("yleinen"));
+}
+
+TEST_F(MessageTest, StarSectionAnswersOtherNumbers) {
+    load_fixture();
+    screen.push_key('E');
+    EXPECT_EQ(message("Dos", 175), 1);
+    EXPECT_TRUE(shows("yleinen"));
+}
+
+TEST_F(MessageTest, AStarSectionStandingFirstAnswersEveryNumber) {
+    load_text("[Dos*]\nyleinen|KE\n[Dos2]\nkaksi|KE\n");
+    screen.push_key('K');
+    EXPECT_EQ(message("Dos", 2), 0);
+    EXPECT_TRUE(shows("yleinen"));
+    EXPECT_FALSE(shows("kaksi"));
+}
+
+TEST_F(MessageTest, NegativeNumberMeansTheNameAlone) {
+    load_fixture();
+    screen.push_key('x');
+    EXPECT_EQ(message("Editoi", -1), 0);
+    EXPECT_TRUE(shows("ilman numeroa"));
+}
+
+TEST_F(MessageTest, NegativeNumberFallsBackToTheNameWithStar) {
+    load_fixture();
+    screen.push_key('x');
+    EXPECT_EQ(message("Viesti", -1), 0);
+    EXPECT_TRUE(shows("villi viesti"));
+}
+
+TEST_F(MessageTest, NoSectionGivesMinusOneAndShowsNothing) {
+    load_fixture();
+    set_var("msg", "7");
+    screen.push_key('K');
+    EXPECT_EQ(message("Puuttuu", 1), -1);
+    EXPECT_EQ(screen.keys_left(), 1u);
+    EXPECT_EQ(screen.text().find_first_not_of('\n'), std::string::npos);
+    EXPECT_STREQ(get_var("msg"), "7");
+}
+
+TEST_F(MessageTest, NullNameOrNoScriptGivesMinusOne) {
+    EXPECT_EQ(message("Dos", 1), -1);
+    load_fixture();
+    EXPECT_EQ(message(nullptr, 1), -1);
+}
+
+TEST_F(MessageTest, SectionWithoutKeysAnswersZeroAtOnce) {
+    load_fixture();
+    set_var("msg", "7");
+    screen.push_key('K');
+    EXPECT_EQ(message("Tyhja", 1), 0);
+    EXPECT_TRUE(shows("ei vastausta"));
+    EXPECT_EQ(screen.keys_left(), 1u);
+    EXPECT_STREQ(get_var("msg"), "0");
+}
+
+struct answer_case {
+    std::vector<uint16_t> keys;
+    int16_t answer;
+};
+
+TEST_F(MessageTest, AnswerIsThePositionOfTheKey) {
+    const answer_case cases[] = {
+        {{'J'}, 0}, {{'N'}, 1}, {{'n'}, 1},      {{ENTER}, 0},
+        {{' '}, 1}, {{ESC}, 2}, {{'x', 'N'}, 1}, {{0x4800, 'j'}, 0},
+    };
+    for (const answer_case& c : cases) {
+        reset_engine();
+        load_fixture();
+        for (uint16_t key : c.keys) screen.push_key(key);
+        int16_t answer = message("Dos", 1);
+        EXPECT_EQ(answer, c.answer) << "first key " << c.keys[0];
+        EXPECT_EQ(get_var_int("msg"), c.answer) << "first key " << c.keys[0];
+    }
+}
+
+TEST_F(MessageTest, ArgumentsGoIntoTheFirstSlots) {
+    load_fixture();
+    screen.push_key('J');
+    message2("Dos", 1, "eka", "toka");
+    EXPECT_TRUE(shows("yksi <eka> <toka>"));
+}
+
+TEST_F(MessageTest, ArgumentsNotGivenStayInTheirSlots) {
+    load_fixture();
+    set_arg(3, "vanha");
+    screen.push_keys({'J', 'J'});
+    message2("Dos", 1, "a", "b");
+    message1("Dos", 1, "c");
+    EXPECT_STREQ(get_arg(0), "c");
+    EXPECT_STREQ(get_arg(1), "b");
+    EXPECT_STREQ(get_arg(3), "vanha");
+    EXPECT_TRUE(shows("yksi <c> <b>"));
+}
+
+TEST_F(MessageTest, EachArityStoresItsArguments) {
+    load_fixture();
+    screen.push_text("xxxxxx");
+    message1("Kuusi", 1, "1");
+    EXPECT_TRUE(shows("1"));
+    message2("Kuusi", 1, "a", "b");
+    message3("Kuusi", 1, "a", "b", "c");
+    message4("Kuusi", 1, "a", "b", "c", "d");
+    message5("Kuusi", 1, "a", "b", "c", "d", "e");
+    EXPECT_STREQ(get_arg(5), "");
+    message6("Kuusi", 1, "A", "B", "C", "D", "E", "F");
+    const char* expected[] = {"A", "B", "C", "D", "E", "F"};
+    for (int16_t slot = 0; slot < 6; ++slot) EXPECT_STREQ(get_arg(slot), expected[slot]);
+    EXPECT_TRUE(shows("ABCDEF"));
+}
+
+TEST_F(MessageTest, MessageNameCapturesNoArgumentsOfItsOwn) {
+    load_fixture();
+    set_arg(0, "alku");
+    screen.push_key('K');
+    message("Dos", 175);
+    EXPECT_STREQ(get_arg(0), "alku");
+}
+
+}  // namespace
