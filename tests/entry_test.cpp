@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "loader.h"
+#include "memory_console.h"
+#include "screen.h"
 #include "valikko.h"
 
 namespace fs = std::filesystem;
@@ -291,6 +293,50 @@ TEST_F(EntryTest, ProgramExitStatusesAndLoadErrorLines) {
     write_file(dir / "valikko.mnu", sections(301));
     ProgramResult own = run_program(dir, "C.UTF-8", "");
     EXPECT_EQ(own.status, 2);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The run: application actions go to the table, the loop resumes, the end of
+// input ends the run with result 0.
+
+int saves = 0;
+int16_t save_func() {
+    return static_cast<int16_t>(++saves * 10);
+}
+const APP_FUNC run_funcs[] = {{"Talletus", 0, save_func}, {nullptr, 0, nullptr}};
+
+TEST_F(EntryTest, RunHandsActionsToTheApplicationUntilInputEnds) {
+    fs::path dir = fresh_dir("loop");
+    write_file(dir / "run.mnu", "[ret]=|6\n[] Menu\nTallenna|1|Talletus\nLopeta|2|@Exit@\n");
+    struct Case {
+        const char* keys;
+        int saves;
+        int16_t ret;
+    };
+    const std::vector<Case> cases = {
+        {"1", 1, 10},     // keys run out while waiting: the run ends with 0
+        {"11", 2, 20},    // the loop resumes after each action
+        {"1x12", 2, 20},  // x chooses nothing
+        {"2", 0, 0},      // Exit
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        MemoryConsole screen;
+        set_console(&screen);
+        screen.push_text(c.keys);
+        saves = 0;
+        EXPECT_EQ(run_menu_file((dir / "run").c_str(), run_funcs), 0) << c.keys;
+        EXPECT_EQ(saves, c.saves) << c.keys;
+        EXPECT_EQ(get_var_int("ret"), c.ret) << c.keys;
+        EXPECT_NE(screen.text().find("Tallenna"), std::string::npos) << c.keys;
+        set_console(nullptr);
+        reset_engine();
+    }
     fs::remove_all(dir);
 }
 
