@@ -1,0 +1,388 @@
+// Hostile menu scripts and values: every run must finish within its bounds,
+// without reading or writing past a buffer and without leaking. The scripts
+// are in tests/pathological/; the large ones are generated here at test time.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "demo_app.h"
+#include "entry.h"
+#include "expand.h"
+#include "loader.h"
+#include "lookup.h"
+#include "memory_console.h"
+#include "menu_loop.h"
+#include "scoped_text.h"
+#include "screen.h"
+#include "valikko.h"
+
+namespace {
+
+constexpr uint16_t ESC = 0x1B;
+constexpr uint16_t LEFT = 0x4B00;
+constexpr uint16_t RIGHT = 0x4D00;
+constexpr uint16_t HOME = 0x4700;
+constexpr uint16_t DEL = 0x5300;
+
+std::tm fixed_clock() {
+    std::tm t{};
+    t.tm_year = 1994 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 12;
+    t.tm_min = 34;
+    return t;
+}
+
+std::string pathological(const char* name) {
+    return std::string(SOURCE_DIR) + "/tests/pathological/" + name;
+}
+
+std::string trimmed(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Keys: each character of the text is one key; extended keys are added with
+// the constants above.
+std::vector<uint16_t> keys(const std::string& text, std::vector<uint16_t> more = {}) {
+    std::vector<uint16_t> out;
+    for (unsigned char c : text) out.push_back(c);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Outcome {
+    int16_t result = -1;
+    std::vector<std::string> rows;  // trailing blanks removed
+    std::size_t keys_left = 0;
+    std::vector<std::string> shell_commands;
+
+    bool has_row(const std::string& row) const {
+        for (const std::string& r : rows)
+            if (r == row) return true;
+        return false;
+    }
+    bool shows(const std::string& text) const {
+        for (const std::string& r : rows)
+            if (r.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string screen() const {
+        std::string out;
+        for (const std::string& r : rows) out += r + "\n";
+        return out;
+    }
+};
+
+// Runs in a scratch directory of its own, so relative file names in the
+// scripts and the marker files of System lines land there.
+class PathologicalTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "patho_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        dir_ = pattern;
+        ASSERT_NE(nullptr, getcwd(old_cwd_, sizeof old_cwd_));
+        ASSERT_EQ(0, chdir(dir_.c_str()));
+        set_clock(fixed_clock);
+        reset_engine();
+    }
+    void TearDown() override {
+        set_console(nullptr);
+        reset_engine();
+        set_clock(nullptr);
+        EXPECT_EQ(0, chdir(old_cwd_));
+        std::string command = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(0, std::system(command.c_str()));
+    }
+
+    std::string scratch(const std::string& name) const { return dir_ + "/" + name; }
+
+    void write_file(const std::string& name, const std::string& bytes) const {
+        std::ofstream(scratch(name), std::ios::binary) << bytes;
+    }
+
+    // One whole run of a script: load, menu loop until the keys run out or
+    // the script ends; the engine is released again afterwards.
+    Outcome run(const std::string& path, const std::vector<uint16_t>& key_list,
+                bool shell = false) {
+        MemoryConsole console;
+        console.set_shell_enabled(shell);
+        for (uint16_t key : key_list) console.push_key(key);
+        set_console(&console);
+        Outcome out;
+        out.result = run_menu_file(path.c_str(), demo_app_funcs);
+        for (int row = 0; row < MemoryConsole::HEIGHT; ++row)
+            out.rows.push_back(trimmed(console.row_text(row)));
+        out.keys_left = console.keys_left();
+        out.shell_commands = console.shell_commands();
+        reset_engine();
+        set_console(nullptr);
+        return out;
+    }
+
+    std::string dir_;
+    char old_cwd_[4096] = {};
+};
+
+// One checked-in script, the keys it gets and what must hold afterwards.
+struct ScriptCase {
+    const char* file;
+    std::vector<uint16_t> keys;
+    int16_t result;
+    std::vector<std::string> shown;        // texts somewhere on the screen
+    std::vector<std::string> rows;         // whole rows (trailing blanks cut)
+    std::vector<std::string> never_shown;  // texts that must not appear
+    bool all_keys_used;                    // the run read every key
+};
+
+TEST_F(PathologicalTest, CheckedInScriptsFinishWithinBounds) {
+    const ScriptCase cases[] = {
+        {"self_variables.mnu", keys("1234512345"), 0, {"Itseviittaukset"}, {}, {}, true},
+        {"self_sections.mnu", keys("12341234"), 0, {"Lopetus", "xy"}, {}, {}, true},
+        // 0 chooses Lopetus, which ends the run before the last keys.
+        {"self_sections.mnu", keys("0123"), 0, {"Lopetus"}, {}, {}, false},
+        {"message0_header.mnu",
+         keys("1\r2 3 1\x1b"),
+         0,
+         {"Otsikko nolla", "Alku", "Kaikki M-alkuiset"},
+         {},
+         {},
+         true},
+        {"message0_header.mnu", keys("4"), 0, {}, {}, {}, true},
+        {"pf_formats.mnu",
+         keys("1"),
+         0,
+         {},
+         // Fields wider than the output buffer are refused like other
+         // formats that do not fit.
+         {"n:.", "ss:.", "star:.", "wide:.", "prec:.", "long:.", "pos:.", "wrongtype:.",
+          "wrongreal:.", "two:.", "self:.", "pct:100% 42.", "okint:<   42>.", "okreal:<2.50>.",
+          "okstr:<teksti>.", "nul:(null)."},
+         {},
+         true},
+        {"long_values.mnu",
+         keys("12x\r3y\r4") + keys("", {HOME, DEL, RIGHT, LEFT}) + keys("z\r5") + keys("2", {ESC}) +
+             keys("1"),
+         0,
+         {"Pitkat", "abcdefghij"},
+         {},
+         {},
+         true},
+        {"nested_parens.mnu", keys("12341234"), 0, {"Sulut"}, {}, {}, true},
+        {"nul_bytes.mnu", keys("1234\r"), 0, {"Nollat", "Eka"}, {}, {"piilossa"}, true},
+        {"odd_bytes.mnu", keys("1234567\\"), 0, {"Raakakoodit", "[ei otsikko]"}, {}, {}, true},
+        {"sizes.mnu", keys("1x\r2y\r34z\r56") + keys("0"), 0, {"Koot"}, {}, {}, true},
+        {"stack_args.mnu",
+         keys("1111111111112345") + keys("3222222222222") + keys("4515"),
+         0,
+         {"Alku"},
+         {},
+         {},
+         true},
+        {"screen_extremes.mnu", keys("12345670"), 0, {"Loppu"}, {}, {}, true},
+        {"readline.mnu", keys("12341234") + keys("0"), 0, {"Tiedostot"}, {}, {}, true},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome out = run(pathological(c.file), c.keys);
+        EXPECT_EQ(c.result, out.result);
+        if (c.all_keys_used) {
+            EXPECT_EQ(0u, out.keys_left);
+        }
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(out.shows(text)) << "expected \"" << text << "\" on\n" << out.screen();
+        for (const std::string& row : c.rows)
+            EXPECT_TRUE(out.has_row(row)) << "expected the row \"" << row << "\" on\n"
+                                          << out.screen();
+        for (const std::string& text : c.never_shown)
+            EXPECT_FALSE(out.shows(text)) << "did not expect \"" << text << "\" on\n"
+                                          << out.screen();
+    }
+}
+
+// --- Generated scripts -----------------------------------------------------
+
+// 300 sections of 25 items, every line 299 characters; each section's items
+// lead on to the next section.
+std::string full_script(int sections) {
+    std::string script = "Suurin sallittu skripti\n";
+    for (int s = 0; s < sections; ++s) {
+        char name[16];
+        char next[16];
+        std::snprintf(name, sizeof name, "[S%03d]", s);
+        std::snprintf(next, sizeof next, "[S%03d]", (s + 1) % sections);
+        std::string header = s == 0 ? "[]" : name;
+        header += " ";
+        script += header + std::string(SCRIPT_LINE_SIZE - 1 - header.size(), 'h') + "\n";
+        for (int i = 1; i < MAX_ITEMS; ++i) {
+            const std::string tail =
+                std::string("|") + static_cast<char>('A' + i % 26) + "1|" + next;
+            // Longer than a line may be: the loader keeps 299 characters,
+            // so the action loses its end on the last items.
+            const int text_length = i < 20 ? SCRIPT_LINE_SIZE - 1 - static_cast<int>(tail.size())
+                                           : SCRIPT_LINE_SIZE + 50;
+            script += std::string(text_length, static_cast<char>('a' + i % 26)) + tail + "\n";
+        }
+    }
+    return script;
+}
+
+TEST_F(PathologicalTest, ThreeHundredSectionsOfTwentyFiveLongItems) {
+    write_file("full.mnu", full_script(MAX_MENUS));
+    // Twelve steps down pass the ten places of the section stack.
+    const Outcome out = run(scratch("full.mnu"), keys(std::string(12, '1') + "\r\r" + "1"));
+    EXPECT_EQ(0, out.result);
+    EXPECT_EQ(0u, out.keys_left);
+    EXPECT_TRUE(out.shows(std::string(79, 'h'))) << out.screen();
+}
+
+TEST_F(PathologicalTest, ThreeHundredAndFirstSectionStopsTheLoad) {
+    write_file("over.mnu", full_script(MAX_MENUS + 1));
+    const Outcome out = run(scratch("over.mnu"), keys("1"));
+    EXPECT_EQ(2, out.result);
+    EXPECT_EQ(1u, out.keys_left);  // nothing ran
+}
+
+// Deterministic bytes (a linear congruential generator), so a failure
+// replays.
+std::string binary_bytes(std::size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed;
+    for (char& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScript) {
+    write_file("binary.mnu", binary_bytes(10 * 1024 * 1024, 12345));
+    const Outcome out = run(scratch("binary.mnu"), keys("123abc\r ", {ESC, LEFT, RIGHT}));
+    // The bytes hold more than 300 section headers.
+    EXPECT_EQ(2, out.result);
+}
+
+TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScriptOfFewHeaders) {
+    // Every '[' and its internal code replaced: one section, whose items are
+    // ten megabytes of lines cut at 299 characters, 25 kept.
+    std::string bytes = binary_bytes(10 * 1024 * 1024, 777);
+    for (char& b : bytes)
+        if (b == '[' || static_cast<unsigned char>(b) == CODE_NAME_OPEN) b = 'x';
+    write_file("one_section.mnu", "[] Binaari\n" + bytes);
+    const Outcome out = run(scratch("one_section.mnu"), keys("123abc\r ", {ESC, LEFT, RIGHT}));
+    EXPECT_EQ(0, out.result);
+}
+
+TEST_F(PathologicalTest, TenMegabyteLineReadIntoAVariable) {
+    write_file("long_line.txt", std::string(10 * 1024 * 1024, 'a') + "\nsecond\n");
+    write_file("binary.bin", binary_bytes(10 * 1024 * 1024, 99));
+    write_file("rl.mnu",
+               "[v]=|79\n"
+               "[w]=|200\n"
+               "[] Rivi\n"
+               "@RL long_line.txt;v@@v@|1|@RL binary.bin;w@\n"
+               "w @w@|2|\n");
+    const Outcome out = run(scratch("rl.mnu"), keys("12"));
+    EXPECT_EQ(0, out.result);
+    EXPECT_TRUE(out.shows(std::string(79, 'a'))) << out.screen();
+    EXPECT_FALSE(out.shows(std::string(80, 'a'))) << out.screen();
+}
+
+// --- Values that bring shell syntax into System lines --------------------
+
+TEST_F(PathologicalTest, SystemValuesRunNothingButTheScriptsCommand) {
+    const std::string markers[] = {"m_semi", "m_subst", "m_tick", "m_pipe", "m_redir", "m_quote"};
+    write_file("values.txt", "x'; touch m_quote; echo '\n");
+    write_file("system.mnu",
+               "[ret]=|6\n"
+               "[v]=|120\n"
+               "[] Komennot\n"
+               "1|1|@=v;\\; touch m_semi@@System echo (v) >/dev/null@\n"
+               "2|2|@=v;$\\(touch m_subst\\)@@System echo (v) >/dev/null@\n"
+               "3|3|@=v;`touch m_tick`@@System echo (v) >/dev/null@\n"
+               "4|4|@=v;x \\| touch m_pipe@@System echo (v) >/dev/null@\n"
+               "5|5|@=v;> m_redir@@System echo (v) >/dev/null@\n"
+               "6|6|@RL values.txt;v@@System echo (v) >/dev/null@\n");
+    const Outcome out = run(scratch("system.mnu"), keys("123456"), true);
+    EXPECT_EQ(0, out.result);
+    const std::vector<std::string> expected = {
+        "echo '; touch m_semi' >/dev/null", "echo '$(touch m_subst)' >/dev/null",
+        "echo '`touch m_tick`' >/dev/null", "echo 'x | touch m_pipe' >/dev/null",
+        "echo '> m_redir' >/dev/null",      "echo 'x'\\''; touch m_quote; echo '\\''' >/dev/null",
+    };
+    EXPECT_EQ(expected, out.shell_commands);
+    for (const std::string& marker : markers)
+        EXPECT_NE(0, access(scratch(marker).c_str(), F_OK)) << marker << " was created";
+}
+
+// --- The engine's texts directly -------------------------------------------
+
+std::string repeated(unsigned char c, int n) {
+    return std::string(static_cast<std::size_t>(n), static_cast<char>(c));
+}
+
+TEST_F(PathologicalTest, ThousandNestedReferences) {
+    write_file("vars.mnu", "[x]=arvo|10\n[] Alku\n");
+    MENU_RUN run_state{nullptr, 0, demo_app_funcs};
+    ASSERT_EQ(0, load_menu_file(scratch("vars.mnu").c_str(), &run_state, demo_app_funcs));
+    MemoryConsole console;
+    console.set_shell_enabled(false);
+    set_console(&console);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expanded;
+    };
+    const std::string open = repeated(CODE_REF_OPEN, 1000);
+    const std::string close = repeated(CODE_REF_CLOSE, 1000);
+    const Case cases[] = {
+        // The outer body is far longer than a variable name can be.
+        {"balanced", "a" + open + "x" + close + "b", "ab"},
+        {"never closed", "a" + open + "x", "a"},
+        {"only closing codes", close, close.substr(0, EXPAND_BUFFER_SIZE - 1)},
+        // 39 levels inside one name of fewer than 79 characters: each level
+        // looks up the name inside it.
+        {"deep but short",
+         "<" + repeated(CODE_REF_OPEN, 39) + "x" + repeated(CODE_REF_CLOSE, 39) + ">", "<>"},
+        {"one level", "<" + repeated(CODE_REF_OPEN, 1) + "x" + repeated(CODE_REF_CLOSE, 1) + ">",
+         "<arvo>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heap_text expanded(expand_text(c.text.c_str()));
+        ASSERT_NE(nullptr, expanded.get());
+        EXPECT_EQ(c.expanded, std::string(expanded.get()));
+
+        // The same text as a command and as item text with a command.
+        std::string command =
+            static_cast<char>(CODE_COMMAND) + c.text + static_cast<char>(CODE_COMMAND);
+        const std::string before = command;
+        run_commands(command.data());
+        EXPECT_EQ(before, command);
+    }
+    const std::string balanced = open + close;
+    EXPECT_EQ(balanced.c_str() + balanced.size() - 1,
+              find_closing(balanced.c_str(), CODE_REF_CLOSE));
+    EXPECT_EQ(open.c_str() + open.size(), find_closing(open.c_str(), CODE_REF_CLOSE));
+}
+
+}  // namespace
