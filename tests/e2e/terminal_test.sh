@@ -144,6 +144,16 @@ start_keyecho sighup
 kill -HUP "$(cat "$WORK/pid")"
 check_end "SIGHUP" 129
 
+# --- SIGQUIT -------------------------------------------------------------
+start_keyecho sigquit
+send -H 1c
+check_end "SIGQUIT" 131
+
+# --- a crash signal: the terminal is restored, then the signal kills -----
+start_keyecho sigsegv
+kill -SEGV "$(cat "$WORK/pid")"
+check_end "SIGSEGV" 139
+
 # --- input that ends -----------------------------------------------------
 start_keyecho "closed input" "sleep 1 |"
 check_end "closed input" 0
@@ -164,6 +174,48 @@ send q
 wait_for "keyecho ended" || fail "after Ctrl+Z: keyecho did not end"
 run_in_pane "stty -g > '$WORK/after'"
 cmp -s "$WORK/before" "$WORK/after" || fail "after Ctrl+Z: stty -g differs"
+
+# --- a smaller terminal shows the top left part, clipped, never wrapped ---
+full_row="01234567890123456789012345678901234567890123456789012345678901234567890123456789"
+start_keyecho resize
+"${TMUX_CMD[@]}" resize-window -t test -x 40 -y 10
+wait_for "n=0" || fail "resize: screen lost"
+for ((i = 0; i < 100; i++)); do
+    [ "$(pane | sed -n 9p)" = "${full_row:0:40}" ] && break
+    sleep 0.05
+done
+[ "$(pane | sed -n 9p)" = "${full_row:0:40}" ] || fail "resize: row 9 is '$(pane | sed -n 9p)'"
+[ -z "$(pane | sed -n 10p | tr -d ' ')" ] || fail "resize: the long row wrapped: '$(pane | sed -n 10p)'"
+"${TMUX_CMD[@]}" resize-window -t test -x 80 -y 25
+for ((i = 0; i < 100; i++)); do
+    [ "$(pane | sed -n 9p)" = "$full_row" ] && break
+    sleep 0.05
+done
+[ "$(pane | sed -n 9p)" = "$full_row" ] || fail "resize back: row 9 is '$(pane | sed -n 9p)'"
+send q
+check_end "after resizing" 0
+
+# --- every frame is one write(): keyecho flushes once before each of its
+# four key reads and once at the end, so the terminal gets at most five
+# frame writes (the fixed restore string is not a frame) ------------------
+if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; then
+    rm -f "$WORK/pid" "$WORK/trace"
+    run_in_pane "clear"
+    send -l "strace -o '$WORK/trace' -e trace=write '$KEYECHO' '$WORK/pid'; echo traced"
+    send Enter
+    wait_for "n=0 last=0000" || fail "strace: keyecho did not start"
+    count=0
+    check_key "Up (traced)" 4800 Up
+    check_key "a (traced)" 0061 a
+    check_key "F1 (traced)" 3B00 F1
+    send q
+    wait_for "traced" || fail "strace: keyecho did not end"
+    frames=$(grep '^write(1,' "$WORK/trace" | grep -v 'keyecho ended' | grep -vc '^write(1, "\\30')
+    [ "$frames" -ge 1 ] && [ "$frames" -le 5 ] ||
+        fail "strace: $frames writes for 5 frames: $(grep '^write(1,' "$WORK/trace" | cut -c1-60)"
+else
+    echo "note: strace not usable here; the one-write check is left out"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

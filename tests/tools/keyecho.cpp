@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
         set_color(0x07);
         move_cursor(2, 4);
         put_text("raw\x1b[31mcontrol");  // an Esc in a text is shown, never obeyed
+        move_cursor(0, 8);
+        put_text(
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789");  // a full row
         show_key(0, 0);
         for (;;) {
             const uint16_t key = read_key();
