@@ -23,12 +23,13 @@ double elapsed_us(std::chrono::steady_clock::time_point since) {
         .count();
 }
 
-// The same buffer size as the loader's, so both cut lines alike.
+// Room for the longest line the loader keeps, its line feed and the
+// terminator, so fgets reads each line of the maximal script in one call.
 double time_fgets(const char* path, long* lines) {
     auto start = std::chrono::steady_clock::now();
     FILE* f = std::fopen(path, "r");
     if (!f) return -1;
-    char line[SCRIPT_LINE_SIZE];
+    char line[SCRIPT_LINE_SIZE + 1];
     long count = 0;
     while (std::fgets(line, sizeof line, f)) ++count;
     std::fclose(f);

@@ -27,7 +27,7 @@ done
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVALIKKO_BENCH=ON >/dev/null || exit 1
 cmake --build "$BUILD" --target pty_run bench_floor -j "$JOBS" >/dev/null || exit 1
 # The engine's programs one by one: one that does not build leaves the rest.
-for target in valikko valikko_static bench_load bench_hot; do
+for target in valikko valikko_static valikko_full_static bench_load bench_hot; do
     cmake --build "$BUILD" --target "$target" -j "$JOBS" >/dev/null 2>&1 ||
         echo "warning: $target did not build; its rows will be skipped"
 done

@@ -32,6 +32,12 @@ TITLE = "Päävalikko"
 
 NOTES = []
 
+# valikko as `make build` links it, then with the C++ runtime linked in
+# statically, then fully static.
+LINK_VARIANTS = ["valikko_static", "valikko_full_static"]
+LINK_LABEL = {"valikko": "libstdc++ shared", "valikko_static": "libstdc++ static",
+              "valikko_full_static": "fully static (-static)"}
+
 
 def note(text):
     if text in NOTES:
@@ -184,9 +190,10 @@ def menu_programs(bindir):
         "floor": Program("floor", [os.path.join(bindir, "bench_floor")], "Lopetus", "q"),
         "valikko": Program("valikko", [os.path.join(bindir, "valikko"), menu10], "Lopetus", "0",
                            redraw_key="1"),
-        "valikko_static": Program("valikko_static", [os.path.join(bindir, "valikko_static"),
-                                                     menu10], "Lopetus", "0", redraw_key="1"),
     }
+    # The same program linked two other ways, to see what linking costs.
+    for variant in LINK_VARIANTS:
+        progs[variant] = Program(variant, [os.path.join(bindir, variant), menu10], "Lopetus", "0")
     pairs = []
     for i, item in enumerate(ITEMS):
         pairs += [str((i + 1) % 10), item]
@@ -361,10 +368,10 @@ def main():
     table = Table()
 
     progs = menu_programs(bindir)
-    demo = demo_program(bindir)
-    demo_static = demo_program(bindir, "valikko_static")
+    demos = {name: demo_program(bindir, name) for name in ["valikko"] + LINK_VARIANTS}
+    demo = demos["valikko"]
     timed = dict(progs)
-    for d in (demo, demo_static):
+    for d in demos.values():
         if d:
             timed[d.name] = d
     print("first frames: %d runs of %d programs, interleaved" % (args.runs, len(timed)),
@@ -382,9 +389,11 @@ def main():
             r = ratio_of(f_val, f_tool)
             table.add("first frame: valikko vs %s" % tool, fmt_ms(f_val),
                       "%s %s" % (tool, fmt_ms(f_tool)), r, "<= 0.5x", check(r, 0.5))
-    f_static = frame_stats(progs["valikko_static"])
-    table.add("first frame: valikko, C++ runtime static, vs floor", fmt_ms(f_static),
-              "floor " + fmt_ms(f_floor), ratio_of(f_static, f_floor), "(context)")
+    for variant in LINK_VARIANTS:
+        f_variant = frame_stats(progs[variant])
+        r = ratio_of(f_variant, f_floor)
+        table.add("first frame: valikko linked %s, vs floor" % LINK_LABEL[variant],
+                  fmt_ms(f_variant), "floor " + fmt_ms(f_floor), r, "(<= 1.3x)", check(r, 1.3))
     if demo:
         table.add("first frame: demo main menu", fmt_ms(frame_stats(demo)), "", None, "(context)")
 
@@ -436,9 +445,10 @@ def main():
     def mem(prog):
         return stats([peak_kb(r) for r in prog.runs if peak_kb(r) > 0])
     m_dialog = mem(progs["dialog"]) if "dialog" in progs else None
-    for prog, label in ((demo, "demo, libstdc++ shared"), (demo_static, "demo, libstdc++ static")):
+    for name, prog in demos.items():
         if prog is None:
             continue
+        label = "demo, " + LINK_LABEL[name]
         m = mem(prog)
         ok = None if m is None else m[0] <= 1536
         table.add("peak RSS, %s" % label, fmt_mib(m), "", None, "<= 1.5 MiB", ok)
@@ -458,7 +468,7 @@ def main():
         r = ratio_of(load, fgets)
         table.add("loading the maximal script (%s sections, %d KiB)" % (sections, size // 1024),
                   fmt_us(load), "fgets " + fmt_us(fgets), r, "<= 2x", check(r, 2.0))
-        for name in ("valikko", "valikko_static"):
+        for name in ["valikko"] + LINK_VARIANTS:
             big = Program("maximal-" + name, [os.path.join(bindir, name),
                                                os.path.join(CAPTURE_DIR, "maximal.mnu")],
                           "Kohta 000.24", "", end="term")
@@ -466,7 +476,8 @@ def main():
                 rows = run_pty(harness, big)
                 if rows:
                     big.runs.append(rows[0])
-            table.add("peak RSS, maximal script, %s (context)" % name, fmt_mib(mem(big)))
+            table.add("peak RSS, maximal script, %s (context)" % LINK_LABEL[name],
+                      fmt_mib(mem(big)))
 
     # Esc.
     print("Esc", file=sys.stderr)
