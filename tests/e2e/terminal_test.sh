@@ -68,10 +68,10 @@ run_in_pane() {
 # Starts keyecho in the pane with the settings saved first; the shell
 # records its exit status and the settings afterwards.
 start_keyecho() {
-    local name=$1 input=${2:-}
+    local name=$1 input=${2:-} command=${3:-}
     rm -f "$WORK/pid" "$WORK/status" "$WORK/after"
     run_in_pane "stty -g > '$WORK/before'; clear"
-    send -l "$input '$KEYECHO' '$WORK/pid'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+    send -l "$input '$KEYECHO' '$WORK/pid' $command; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
     send Enter
     wait_for_file "$WORK/pid" || fail "$name: keyecho did not start"
     wait_for "n=0 last=0000" || fail "$name: keyecho did not draw its screen"
@@ -174,6 +174,17 @@ send q
 wait_for "keyecho ended" || fail "after Ctrl+Z: keyecho did not end"
 run_in_pane "stty -g > '$WORK/after'"
 cmp -s "$WORK/before" "$WORK/after" || fail "after Ctrl+Z: stty -g differs"
+
+# --- a shell command runs in the terminal's own mode, raw mode comes back -
+start_keyecho shell "" "'stty -g > $WORK/during; echo shell-output'"
+send s
+wait_for "shell-output" || fail "shell: the command's output is not shown"
+wait_for_file "$WORK/during" || fail "shell: the command did not run"
+cmp -s "$WORK/before" "$WORK/during" || fail "shell: the command did not get the cooked terminal"
+count=1
+check_key "Left after a shell command" 4B00 Left
+send q
+check_end "after a shell command" 0
 
 # --- a smaller terminal shows the top left part, clipped, never wrapped ---
 full_row="01234567890123456789012345678901234567890123456789012345678901234567890123456789"

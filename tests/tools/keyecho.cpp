@@ -1,6 +1,7 @@
 // A test program for the terminal: draws a few texts in colour through the
 // screen layer and shows the code of every key it reads, until 'q' or the
-// end of input. With an argument, writes its process id to that file first.
+// end of input. With an argument, writes its process id to that file first;
+// with a second, runs that command line whenever 's' is pressed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
             const uint16_t key = read_key();
             show_key(++count, key);
             if (key == 'q') break;
+            if (key == 's' && argc > 2) run_shell_command(argv[2]);
         }
     } catch (const input_ended&) {
     }
