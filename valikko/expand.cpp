@@ -75,6 +75,18 @@ char* expand_once(const char* text, int* substitutions) {
     return shrunk ? shrunk : out;
 }
 
+// The value of the variable named by a reference body of at most 78
+// characters; the empty text when there is none or a bound is reached.
+const char* variable_value(const char* first, long length) {
+    if (expansion_depth > EXPAND_MAX_DEPTH || lookups_left <= 0) return empty_text;
+    --lookups_left;
+    char name[NAME_BUFFER_SIZE];
+    std::memcpy(name, first, static_cast<size_t>(length));
+    name[length] = 0;
+    const char* value = get_var(name);
+    return value ? value : empty_text;
+}
+
 void drop_reference_codes(char* text) {
     char* out = text;
     for (char* in = text; *in; ++in)
@@ -127,13 +139,12 @@ const char* resolve_reference(const char* first, const char* last) {
     if (is_digit(*first)) return get_arg(argument_number(first, last));
     if (*first == '%') return get_arg(argument_number(first + 1, last));
     if (length > LONGEST_NAME) return empty_text;
-    if (expansion_depth > EXPAND_MAX_DEPTH || lookups_left <= 0) return empty_text;
-    --lookups_left;
-    char name[NAME_BUFFER_SIZE];
-    std::memcpy(name, first, static_cast<size_t>(length));
-    name[length] = 0;
-    const char* value = get_var(name);
-    return value ? value : empty_text;
+    if (expansion_depth == 0) {
+        // Called on its own, not from an expansion: a budget of its own.
+        expansion_scope scope;
+        return variable_value(first, length);
+    }
+    return variable_value(first, length);
 }
 
 char* expand_shell_command(const char* text) {
