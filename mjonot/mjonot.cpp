@@ -544,7 +544,12 @@ int16_t joku_jono(const char* s, const char* mista, const char* erottimet) {
         if (jaljella <= 0) break;
         pala = palanen(nullptr, erottimet, &jaljella);
     }
+    // The split ran over the copy that is now freed: leave the tokenizer at
+    // the end of an empty text of its own, so that a later continuation
+    // reports the end instead of walking freed memory.
     free(kopio);
+    static char ended[1];
+    palanen(empty_text(ended), erottimet, &jaljella);
     return tulos;
 }
 

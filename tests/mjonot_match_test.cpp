@@ -251,4 +251,18 @@ TEST(SetsAndSearch, JokuJonoLeavesTheListAlone) {
     EXPECT_STREQ(list, "a b c");
 }
 
+TEST(SetsAndSearch, ContinuingASplitAfterJokuJonoFindsTheEnd) {
+    // joku_jono splits a copy of its own and frees it; a continuation after
+    // it must not walk that copy, whether the word was found early or not.
+    const char* words[] = {"a", "c", "x"};
+    for (const char* word : words) {
+        joku_jono(word, "a b c", " ");
+        int16_t left = 99;
+        const char* piece = palanen(nullptr, " ", &left);
+        ASSERT_NE(piece, nullptr) << word;
+        EXPECT_STREQ(piece, "") << word;
+        EXPECT_EQ(left, -1) << word;
+    }
+}
+
 }  // namespace
