@@ -31,4 +31,4 @@ for target in valikko valikko_static valikko_full_static bench_load bench_hot; d
     cmake --build "$BUILD" --target "$target" -j "$JOBS" >/dev/null 2>&1 ||
         echo "warning: $target did not build; its rows will be skipped"
 done
-exec python3 bench/run_bench.py "$BUILD" "$@"
+exec python3 -B bench/run_bench.py "$BUILD" "$@"

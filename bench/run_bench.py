@@ -24,6 +24,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import termmodel  # noqa: E402
 
 ITEMS = ["Tiedostot", "Muokkaa", "Haku", "Raportit", "Tulostus", "Asetukset",
