@@ -489,9 +489,10 @@ int TerminalConsole::run_shell(const char* command_line) {
         if (step_done(Step::raw_mode)) tcsetattr(in_fd_, TCSADRAIN, &state.raw);
         state.raw_wanted = 1;
     }
-    // The command's output stays on the screen as it left it; only where
-    // the cursor is and which colour is in force are unknown now.
+    // What the command wrote is unknown to the grid: the next frame paints
+    // the whole screen again, so no stale output stays between menu texts.
     if (step_done(Step::screen_modes)) frame_ += MENU_MODES;
+    mark_all_unknown();
     shown_attribute_ = -1;
     shown_column_ = -1;
     shown_row_ = -1;
