@@ -12,10 +12,10 @@
 // Modifiable pointers: a program may point them at other sets.
 static char default_valimerkit[] = " .,-;:?!";
 static char default_arvosana_merkit[] = "0123456789.-+\xAB";
-char* VALIMERKIT = default_valimerkit;
-char* ARVOSANA_MERKIT = default_arvosana_merkit;
+merkkijoukko_tyyppi VALIMERKIT = default_valimerkit;
+merkkijoukko_tyyppi ARVOSANA_MERKIT = default_arvosana_merkit;
 
-const Muunnos_tyyppi MUUNNOS[4] = {
+Muunnos_tyyppi MUUNNOS[4] = {
     {'-', 0.75, 1},
     {'+', 0.25, 0},
     {'\xAB', 0.5, 0},

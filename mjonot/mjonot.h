@@ -11,8 +11,18 @@
 // ---------------------------------------------------------------------------
 // Bounded strings, blanks and case
 
+// A global text pointer that a program may point at a set of its own. It is
+// set from a char* or a const char* (a string literal) and reads as char*, so
+// callers may save, set and restore it in either style; the library only
+// reads the text.
+struct merkkijoukko_tyyppi {
+    char* teksti;
+    constexpr merkkijoukko_tyyppi(const char* t) : teksti(const_cast<char*>(t)) {}
+    constexpr operator char*() const { return teksti; }
+};
+
 // Word separators of jono_alku_isoksi; read anew on every call.
-extern char* VALIMERKIT;
+extern merkkijoukko_tyyppi VALIMERKIT;
 
 // New heap copy (release with free), or null for a null text or no memory.
 char* tee_jono(const char* jono);
@@ -86,9 +96,9 @@ struct Muunnos_tyyppi {
     int16_t lisa;  // subtracted when reading, added to the integer when writing
 };
 
-extern const Muunnos_tyyppi MUUNNOS[4];
+extern Muunnos_tyyppi MUUNNOS[4];
 // The characters a grade text is made of.
-extern char* ARVOSANA_MERKIT;
+extern merkkijoukko_tyyppi ARVOSANA_MERKIT;
 
 char* tayta_valit(char* tulos, int16_t max_koko, const char* jono, const char* mista);
 double jono_arvosanaksi(const char* s);

@@ -119,6 +119,13 @@ TEST(Grades, TablesAndCharacterSet) {
     EXPECT_EQ(MUUNNOS[3].merkki, '\0');
     EXPECT_DOUBLE_EQ(MUUNNOS[3].ero, 0.0);
     EXPECT_STREQ(ARVOSANA_MERKIT, "0123456789.-+\xAB");
+    // The table and the set are plain data a program may walk with plain
+    // pointers.
+    Muunnos_tyyppi* row = MUUNNOS;
+    while (row->merkki != '\0') ++row;
+    EXPECT_EQ(row - MUUNNOS, 3);
+    char* merkit = ARVOSANA_MERKIT;
+    EXPECT_EQ(strlen(merkit), 14u);
 }
 
 TEST(Grades, HugeAndOddNumbersStayInTheBuffer) {

@@ -204,6 +204,17 @@ TEST(Case, CapitalisingReadsTheSeparatorsAnew) {
     EXPECT_STREQ(VALIMERKIT, " .,-;:?!");
 }
 
+TEST(Case, SeparatorsSetFromALiteralAndRestoredAsConst) {
+    const char* saved = VALIMERKIT;
+    VALIMERKIT = "/";
+    std::string text = "aa bb/cc";
+    jono_alku_isoksi(text.data());
+    EXPECT_EQ(text, "Aa bb/Cc");
+    VALIMERKIT = saved;
+    EXPECT_EQ(static_cast<const char*>(VALIMERKIT), saved);
+    EXPECT_STREQ(VALIMERKIT, " .,-;:?!");
+}
+
 TEST(Deletion, PoistaMerkit) {
     struct Case {
         const char* input;
