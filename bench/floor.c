@@ -16,37 +16,61 @@ struct run {
  * in yellow before its name in light grey. */
 static const struct run screen[] = {
     {2, 30, 0x1F, "  P\xc3\xa4\xc3\xa4valikko  "},
-    {5, 28, 0x0E, "1"},  {5, 29, 0x07, "  Tiedostot"},
-    {6, 28, 0x0E, "2"},  {6, 29, 0x07, "  Muokkaa"},
-    {7, 28, 0x0E, "3"},  {7, 29, 0x07, "  Haku"},
-    {8, 28, 0x0E, "4"},  {8, 29, 0x07, "  Raportit"},
-    {9, 28, 0x0E, "5"},  {9, 29, 0x07, "  Tulostus"},
-    {10, 28, 0x0E, "6"}, {10, 29, 0x07, "  Asetukset"},
-    {11, 28, 0x0E, "7"}, {11, 29, 0x07, "  K\xc3\xa4ytt\xc3\xa4j\xc3\xa4t"},
-    {12, 28, 0x0E, "8"}, {12, 29, 0x07, "  Varmuuskopio"},
-    {13, 28, 0x0E, "9"}, {13, 29, 0x07, "  Ohje"},
-    {14, 28, 0x0E, "0"}, {14, 29, 0x07, "  Lopetus"},
+    {5, 28, 0x0E, "1"},
+    {5, 29, 0x07, "  Tiedostot"},
+    {6, 28, 0x0E, "2"},
+    {6, 29, 0x07, "  Muokkaa"},
+    {7, 28, 0x0E, "3"},
+    {7, 29, 0x07, "  Haku"},
+    {8, 28, 0x0E, "4"},
+    {8, 29, 0x07, "  Raportit"},
+    {9, 28, 0x0E, "5"},
+    {9, 29, 0x07, "  Tulostus"},
+    {10, 28, 0x0E, "6"},
+    {10, 29, 0x07, "  Asetukset"},
+    {11, 28, 0x0E, "7"},
+    {11, 29, 0x07, "  K\xc3\xa4ytt\xc3\xa4j\xc3\xa4t"},
+    {12, 28, 0x0E, "8"},
+    {12, 29, 0x07, "  Varmuuskopio"},
+    {13, 28, 0x0E, "9"},
+    {13, 29, 0x07, "  Ohje"},
+    {14, 28, 0x0E, "0"},
+    {14, 29, 0x07, "  Lopetus"},
 };
 
 static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-static int fg_code(unsigned char a) { return (a & 8 ? 90 : 30) + ansi[a & 7]; }
-static int bg_code(unsigned char a) { return 40 + ansi[(a >> 4) & 7]; }
+static int fg_code(unsigned char a) {
+    return (a & 8 ? 90 : 30) + ansi[a & 7];
+}
+static int bg_code(unsigned char a) {
+    return 40 + ansi[(a >> 4) & 7];
+}
 
-/* The shorter of the change alone and a reset with the whole attribute. */
+/* Appends one parameter of an SGR sequence. */
+static int add_param(char* out, int n, int value) {
+    return n + sprintf(out + n, "%s%d", out[n - 1] == '[' ? "" : ";", value);
+}
+
+/* The shorter of the change alone and a reset with the whole attribute;
+ * `have` is -1 when the terminal's attribute is not known. */
 static int put_sgr(char* out, int have, unsigned char want) {
-    char delta[32], full[32];
+    char full[32], delta[32];
     int n = sprintf(full, "\x1b[0;%d;%d%sm", fg_code(want), bg_code(want), want & 0x80 ? ";5" : "");
-    if (have < 0 || ((have & 0x80) && !(want & 0x80)))
-        return (int)(memcpy(out, full, (size_t)n), n);
-    int d = sprintf(delta, "\x1b[");
-    const char* sep = "";
-    if ((have & 0x0F) != (want & 0x0F)) d += sprintf(delta + d, "%s%d", sep, fg_code(want)), sep = ";";
-    if ((have & 0x70) != (want & 0x70)) d += sprintf(delta + d, "%s%d", sep, bg_code(want)), sep = ";";
-    if (!(have & 0x80) && (want & 0x80)) d += sprintf(delta + d, "%s5", sep);
-    d += sprintf(delta + d, "m");
-    if (d <= n) n = d, memcpy(out, delta, (size_t)d);
-    else memcpy(out, full, (size_t)n);
+    int blink_off = have >= 0 && (have & 0x80) && !(want & 0x80);
+    int d = -1;
+    if (have >= 0 && !blink_off) {
+        d = sprintf(delta, "\x1b[");
+        if ((have & 0x0F) != (want & 0x0F)) d = add_param(delta, d, fg_code(want));
+        if ((have & 0x70) != (want & 0x70)) d = add_param(delta, d, bg_code(want));
+        if (!(have & 0x80) && (want & 0x80)) d = add_param(delta, d, 5);
+        d += sprintf(delta + d, "m");
+    }
+    if (d >= 0 && d <= n) {
+        memcpy(out, delta, (size_t)d);
+        return d;
+    }
+    memcpy(out, full, (size_t)n);
     return n;
 }
 
