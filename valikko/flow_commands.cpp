@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
 #include "entry.h"
@@ -74,12 +75,8 @@ double read_real(const char* text) {
             p = e;
         }
     }
-    char number[64];
-    std::size_t length = static_cast<std::size_t>(p - text);
-    if (length >= sizeof number) length = sizeof number - 1;
-    std::memcpy(number, text, length);
-    number[length] = 0;
-    return std::strtod(number, nullptr);
+    const std::string number(text, static_cast<std::size_t>(p - text));
+    return std::strtod(number.c_str(), nullptr);
 }
 
 bool is_internal_code(char c) {
