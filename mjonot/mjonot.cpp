@@ -248,16 +248,36 @@ char* lisaa_merkki(char* s, int16_t maxp, char c, int16_t paikka) {
     return s;
 }
 
+namespace {
+
+// Whether mika stands at jono[i] wholly inside the max_koko bytes.
+bool found_at(const char* jono, long i, long max_koko, const char* mika) {
+    for (; *mika != '\0'; ++mika, ++i) {
+        if (i >= max_koko || jono[i] != *mika) return false;
+    }
+    return true;
+}
+
+// poista_alusta for a text that may only be looked at inside its size bytes;
+// n is at most the length of the text.
+void delete_front(char* s, long size, long n) {
+    const long length = static_cast<long>(strnlen(s, static_cast<size_t>(size)));
+    memmove(s, s + n, static_cast<size_t>(length - n));
+    s[length - n] = '\0';
+}
+
+}  // namespace
+
 char* korvaa_jonot(char* jono, int16_t max_koko, const char* mika, const char* milla) {
     if (milla == nullptr) milla = "";
     // An empty text to find would match everywhere without advancing.
     if (jono == nullptr || mika == nullptr || mika[0] == '\0') return jono;
-    const size_t lk = strlen(mika);
+    const long lk = static_cast<long>(strlen(mika));
     const long lm = static_cast<long>(strlen(milla));
     long i = 0;
     while (i < max_koko && jono[i] != '\0') {
-        if (strncmp(jono + i, mika, lk) == 0) {
-            poista_alusta(jono + i, static_cast<int16_t>(lk));
+        if (found_at(jono, i, max_koko, mika)) {
+            delete_front(jono + i, max_koko - i, lk);
             lisaa_alkuun(jono + i, static_cast<int16_t>(max_koko - i), milla);
             i += lm;
         } else {

@@ -369,4 +369,15 @@ TEST(Replacement, KorvaaJonot) {
     EXPECT_EQ(korvaa_jonot(nullptr, 20, "a", "b"), nullptr);
 }
 
+TEST(Replacement, TextLongerThanTheBufferIsOnlyLookedAtInsideIt) {
+    // Nine characters held in a buffer said to be four bytes: the text is
+    // cut at the buffer's end and nothing past the four bytes is touched.
+    char bytes[12] = "aaaaaaaab";
+    korvaa_jonot(bytes, 4, "a", "b");
+    EXPECT_EQ(std::string(bytes, 12), std::string("bbb\0aaaab\0\0", 12));
+    char straddling[12] = "abcabcab";
+    korvaa_jonot(straddling, 5, "bca", "X");
+    EXPECT_EQ(std::string(straddling, 12), std::string("aXb\0bcab\0\0\0", 12));
+}
+
 }  // namespace
