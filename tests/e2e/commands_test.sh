@@ -3,7 +3,7 @@
 # writes to the screen and reads the keyboard, a value read from a file that
 # reaches the shell as one word, and the exit.
 set -u
-BIN_DIR=${1:?usage: commands_test.sh BIN_DIR}
+BIN_DIR=$(cd "${1:?usage: commands_test.sh BIN_DIR}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 SCRIPT=$HERE/../fixtures/cmd_e2e.mnu
 SOCKET=valikko-commands-$$
