@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,19 +265,25 @@ TEST(NullTexts, GiveWritableEmptyStringsOfTheLibrary) {
         {"jono_pieneksi", jono_pieneksi},
         {"jono_alku_isoksi", jono_alku_isoksi},
     };
+    std::set<const char*> distinct;
     for (const auto& [name, function] : functions) {
         char* r = function(nullptr);
         ASSERT_NE(r, nullptr) << name;
         EXPECT_STREQ(r, "") << name;
         // The returned string is storage an in-place operation may be run on.
         EXPECT_STREQ(jono_isoksi(poista_tyhjat(r)), "") << name;
+        distinct.insert(r);
     }
     char* r = poista_merkit(nullptr, "abc");
     ASSERT_NE(r, nullptr);
     EXPECT_STREQ(r, "");
+    distinct.insert(r);
     r = poista_alusta(nullptr, 2);
     ASSERT_NE(r, nullptr);
     EXPECT_STREQ(r, "");
+    distinct.insert(r);
+    // Each operation has its own, so one caller's use cannot disturb another's.
+    EXPECT_EQ(distinct.size(), functions.size() + 2);
     EXPECT_STREQ(jono_isoksi(poista_tyhjat(nullptr)), "");
 }
 
