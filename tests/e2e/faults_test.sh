@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# The real program in tmux when things go wrong: whatever ends it (Exit, end
+# of input, SIGINT, SIGTERM, SIGHUP, Ctrl+Z with fg, a shell command that
+# changes the terminal mode itself), the user's terminal comes back as it
+# was: the same stty settings, the normal screen, autowrap on, echo on. A
+# terminal smaller than 80x25 shows the menu clipped, and values with shell
+# syntax run nothing but the script's own command.
+# Usage: faults_test.sh BIN_DIR
+set -u
+
+BIN_DIR=${1:?usage: faults_test.sh BIN_DIR}
+HERE=$(cd "$(dirname "$0")" && pwd)
+FIXTURES=$HERE/../fixtures
+VALIKKO=$BIN_DIR/valikko
+
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+[ -x "$VALIKKO" ] || { echo "FAIL: $VALIKKO not built"; exit 1; }
+
+SOCKET="valikko_faults_$$"
+WORK=$(mktemp -d)
+TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+SESSION=faults
+failures=0
+cases=0
+
+cleanup() {
+    "${TMUX_CMD[@]}" kill-server >/dev/null 2>&1
+    # The pane's shell may still be writing its last file.
+    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+pane() { "${TMUX_CMD[@]}" capture-pane -p -t "$SESSION"; }
+pane_flag() { "${TMUX_CMD[@]}" display-message -p -t "$SESSION" "#{$1}"; }
+send() { "${TMUX_CMD[@]}" send-keys -t "$SESSION" "$@"; }
+
+# Polls until the pane shows the text (a fixed string); 10 s at most.
+wait_for() {
+    local text=$1 i
+    for ((i = 0; i < 200; i++)); do
+        pane | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_for_file() {
+    local file=$1 i
+    for ((i = 0; i < 200; i++)); do
+        [ -s "$file" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Runs a command line in the pane's shell and waits until it has finished.
+run_in_pane() {
+    local marker="done-$RANDOM$RANDOM"
+    send -l "$1; echo $marker"
+    send Enter
+    wait_for "$marker" || fail "pane command did not finish: $1"
+}
+
+# The program is started through a wrapper that leaves its process id, so
+# signals go to exactly this process.
+cat >"$WORK/run_menu.sh" <<EOF
+#!/bin/sh
+echo \$\$ > '$WORK/pid'
+exec '$VALIKKO' "\$@"
+EOF
+
+start_session() {
+    local columns=$1 rows=$2
+    "${TMUX_CMD[@]}" kill-session -t "$SESSION" >/dev/null 2>&1
+    "${TMUX_CMD[@]}" new-session -d -s "$SESSION" -x "$columns" -y "$rows" -c "$WORK" \
+        "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen bash --norc --noprofile" ||
+        { fail "tmux did not start"; exit 1; }
+    run_in_pane "PS1='$ '"
+}
+
+# Starts the program on a script, the settings saved first and a line left
+# on the normal screen; the shell records the exit status and the settings
+# once the program has ended (or stopped).
+start_menu() {
+    local name=$1 script=$2 shown=$3 input=${4:-}
+    cases=$((cases + 1))
+    rm -f "$WORK/pid" "$WORK/status" "$WORK/after"
+    run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-$name"
+    send -l "$input sh '$WORK/run_menu.sh' '$script'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+    send Enter
+    wait_for_file "$WORK/pid" || fail "$name: the program did not start"
+    wait_for "$shown" || fail "$name: the menu did not show '$shown'; screen: $(pane)"
+}
+
+# The terminal after the program: status, stty settings, normal screen with
+# what it held before, autowrap and echo on, the prompt working.
+check_restored() {
+    local name=$1 expected_status=$2 menu_text=$3
+    local normal_text=${4:-normal-screen-$name}
+    local status_file=${5:-$WORK/status} after_file=${6:-$WORK/after}
+    wait_for_file "$after_file" || { fail "$name: the program did not end"; return; }
+    local status
+    status=$(cat "$status_file")
+    [ "$status" = "$expected_status" ] || fail "$name: exit status $status, expected $expected_status"
+    cmp -s "$WORK/before" "$after_file" ||
+        fail "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$after_file")"
+    [ "$(pane_flag alternate_on)" = 0 ] || fail "$name: still on the alternate screen"
+    [ "$(pane_flag wrap_flag)" = 1 ] || fail "$name: autowrap is off"
+    wait_for "$normal_text" || fail "$name: the normal screen's text is not back"
+    pane | grep -qF -- "$menu_text" && fail "$name: the menu is still on the screen"
+    # Echo: the typed command shows before Enter is pressed.
+    send -l "echo typed-$name"
+    wait_for "echo typed-$name" || fail "$name: typed text is not echoed"
+    send C-u
+    # Autowrap as the terminal shows it: a 100-character line goes on in
+    # the next row.
+    local width
+    width=$(pane_flag pane_width)
+    run_in_pane "clear; printf 'x%.0s' \$(seq 99); echo W"
+    pane | grep -qx -- "$(printf 'x%.0s' $(seq $((99 - width))))W" ||
+        fail "$name: a long line did not wrap: $(pane)"
+}
+
+start_session 80 25
+
+# --- Exit command ----------------------------------------------------------
+start_menu exit "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send 1
+check_restored exit 0 "Vikavalikko"
+
+# --- the application ends the run --------------------------------------------
+start_menu app-exit "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send 3
+check_restored app-exit 0 "Vikavalikko"
+
+# --- end of input: keys from a pipe that closes ------------------------------
+start_menu end-of-input "$FIXTURES/fault_menu.mnu" "Vikavalikko" "sleep 2 |"
+check_restored end-of-input 0 "Vikavalikko"
+
+# --- SIGINT (Ctrl+C) ------------------------------------------------------------
+start_menu sigint "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send C-c
+check_restored sigint 130 "Vikavalikko"
+
+# --- SIGTERM ----------------------------------------------------------------------
+start_menu sigterm "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+kill -TERM "$(cat "$WORK/pid")"
+check_restored sigterm 143 "Vikavalikko"
+
+# --- SIGHUP -----------------------------------------------------------------------
+start_menu sighup "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+kill -HUP "$(cat "$WORK/pid")"
+check_restored sighup 129 "Vikavalikko"
+
+# --- Ctrl+Z, then fg: restored while stopped, raw again after ------------------
+# The shell goes on with its command list once the program stops, so the
+# settings are saved while it is stopped (status 148 = 128 + SIGTSTP).
+start_menu ctrl-z "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send C-z
+check_restored ctrl-z 148 "Vikavalikko"
+rm -f "$WORK/status2" "$WORK/after2"
+run_in_pane "clear; echo normal-screen-before-fg"
+send -l "fg; echo \$? > '$WORK/status2'; stty -g > '$WORK/after2'"
+send Enter
+wait_for "Vikavalikko" || fail "ctrl-z: the menu was not drawn again after fg"
+[ "$(pane_flag alternate_on)" = 1 ] || fail "ctrl-z: not on the alternate screen after fg"
+# One key without Enter must reach the program: raw mode is back.
+send 1
+check_restored ctrl-z-fg 0 "Vikavalikko" normal-screen-before-fg "$WORK/status2" "$WORK/after2"
+
+# --- a System command that changes the terminal mode itself ------------------
+start_menu stty "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send 2
+wait_for "Tila ret=0." || fail "stty: the System command did not return; screen: $(pane)"
+send 1
+check_restored stty 0 "Vikavalikko"
+
+# --- System values with shell syntax ----------------------------------------------
+file_value="x;touch f1 \$(touch f2)\`touch f3\`|touch f4>f5 '\"\\ && touch f6"
+assigned_value="a;touch m1|touch m2 \$(touch m3)\`touch m4\`>m5'\"\\"
+printf '%s\n' "$file_value" >"$WORK/values.txt"
+start_menu values "$FIXTURES/fault_values.mnu" "Tiedostosta"
+for item in 1 2 3; do
+    send "$item"
+    wait_for_file "$WORK/o$item" || fail "values: item $item did not run its command"
+done
+send 9
+check_restored values 0 "Tiedostosta"
+expect_output() {
+    local file=$1 expected=$2
+    [ "$(cat "$WORK/$file")" = "$expected" ] ||
+        fail "values: $file holds '$(cat "$WORK/$file")', expected '$expected'"
+}
+expect_output o1 "$file_value"
+expect_output o2 "$assigned_value"
+expect_output o3 "(v)"
+for marker in f1 f2 f3 f4 f5 f6 m1 m2 m3 m4 m5; do
+    [ -e "$WORK/$marker" ] && fail "values: the marker $marker was made: a value ran as a command"
+done
+
+# --- a terminal smaller than 80x25: the top left part, clipped -----------------
+start_session 60 20
+start_menu small "$FIXTURES/fault_clip.mnu" "Rivi 01"
+expected_rows=$(sed -n '2,21p' "$FIXTURES/fault_clip.mnu" | sed 's/^\[\] //; s/|$//' | cut -c1-60)
+for ((i = 0; i < 100; i++)); do
+    [ "$(pane)" = "$expected_rows" ] && break
+    sleep 0.05
+done
+[ "$(pane)" = "$expected_rows" ] ||
+    fail "small: the screen is not the clipped menu:
+$(diff <(echo "$expected_rows") <(pane))"
+send 1
+check_restored small 0 "Rivi 01"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s) in $cases cases"
+    exit 1
+fi
+echo "fault tests passed: $cases cases"
