@@ -131,8 +131,11 @@ check_restored() {
 
 start_session 80 25
 
-# --- Exit command ----------------------------------------------------------
+# --- Exit command; control bytes in a text show as glyphs, never act --------
 start_menu exit "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+wait_for "Ohjaus ←[31mPUNAINEN←[0m←]0;otsikko• loppu" ||
+    fail "control bytes: not shown as their glyphs: $(pane | grep -F Ohjaus)"
+[ "$(pane_flag pane_title)" = otsikko ] && fail "control bytes: a text set the terminal's title"
 send 1
 check_restored exit 0 "Vikavalikko"
 
