@@ -6,6 +6,22 @@
 #include <string>
 
 #include "memory_console.h"
+#include "mjonot.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SCREEN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCREEN_TEST_ASAN 1
+#endif
+#endif
+#ifdef SCREEN_TEST_ASAN
+// Frames that have returned stay poisoned, so a read of put_text's copy after
+// it returned is reported.
+extern "C" const char* __asan_default_options() {
+    return "detect_stack_use_after_return=1";
+}
+#endif
 
 namespace {
 
@@ -116,6 +132,18 @@ TEST_F(ScreenTest, FourHundredCharactersWithoutLineFeeds) {
     EXPECT_EQ(cursor_y(), 0);
     EXPECT_EQ(console_.row_text(0), std::string(80, 'x'));
     EXPECT_EQ(rtrim(console_.row_text(1)), "");
+}
+
+TEST_F(ScreenTest, TokenizerIsLeftAtAnEndAfterPutText) {
+    // put_text splits its own copy with the shared tokenizer; a later
+    // continuation must not walk that copy after it is gone.
+    move_cursor(0, 0);
+    put_text("ab\ncd\nef");
+    int16_t left = 0;
+    const char* piece = palanen(nullptr, "\n", &left);
+    EXPECT_EQ(left, -1);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_STREQ(piece, "");
 }
 
 TEST_F(ScreenTest, MoveCursorLimits) {

@@ -81,6 +81,13 @@ void put_text(const char* text) {
         start_new_line();
         piece = palanen(nullptr, "\n", &left);
     }
+    // The split ran over this function's own copy, which is gone once it
+    // returns: leave the shared tokenizer at the end of an empty text, so
+    // that a later continuation reports the end instead of reading a dead
+    // stack frame.
+    static char ended[1];
+    ended[0] = 0;
+    palanen(ended, "\n", &left);
 }
 
 int16_t put_decoded(const char* text) {
