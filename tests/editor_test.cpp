@@ -65,68 +65,124 @@ struct key_case {
     std::vector<uint16_t> keys;  // the last one must end the editing
     const char* expected;
     int16_t result;
+    int16_t end_x;  // the remembered column afterwards; the field starts at 10
 };
 
 const key_case key_cases[] = {
-    {"a first character replaces the text", "abc", 20, {'x', ENTER}, "x", 13},
-    {"after a move a character is inserted", "abc", 20, {RIGHT, 'x', ENTER}, "axbc", 13},
-    {"typing goes on after the first key", "abc", 20, {'x', 'y', 'z', ENTER}, "xyz", 13},
+    {"a first character replaces the text", "abc", 20, {'x', ENTER}, "x", 13, 11},
+    {"after a move a character is inserted", "abc", 20, {RIGHT, 'x', ENTER}, "axbc", 13, 12},
+    {"typing goes on after the first key", "abc", 20, {'x', 'y', 'z', ENTER}, "xyz", 13, 13},
+    {"a blank as the first key replaces the text", "abc", 20, {' ', ENTER}, " ", 13, 11},
     {"insertion in a full text drops the last character",
      "abcd",
      5,
      {RIGHT, 'x', ENTER},
      "axbc",
-     13},
-    {"nothing is inserted at the end of a full text", "abcd", 5, {END, 'x', ENTER}, "abcd", 13},
-    {"Backspace deletes left of the offset", "abc", 20, {END, BACKSPACE, ENTER}, "ab", 13},
+     13,
+     12},
+    {"nothing is inserted at the end of a full text", "abcd", 5, {END, 'x', ENTER}, "abcd", 13, 14},
+    {"Backspace deletes left of the offset", "abc", 20, {END, BACKSPACE, ENTER}, "ab", 13, 12},
+    {"Backspace inside the text", "abc", 20, {END, LEFT, BACKSPACE, ENTER}, "ac", 13, 11},
     {"Backspace at offset 0 only clears the first-key flag",
      "abc",
      20,
      {BACKSPACE, 'x', ENTER},
      "xabc",
+     13,
+     11},
+    {"Left at offset 0 only clears the first-key flag",
+     "abc",
+     20,
+     {LEFT, 'x', ENTER},
+     "xabc",
+     13,
+     11},
+    {"Right at the end stays at the end",
+     "abc",
+     20,
+     {END, RIGHT, RIGHT, 'x', ENTER},
+     "abcx",
+     13,
+     14},
+    {"Right past the end comes back to the end",
+     "abc",
+     20,
+     {RIGHT, RIGHT, RIGHT, RIGHT, ENTER},
+     "abc",
+     13,
      13},
-    {"Left at offset 0 only clears the first-key flag", "abc", 20, {LEFT, 'x', ENTER}, "xabc", 13},
-    {"Right at the end stays at the end", "abc", 20, {END, RIGHT, RIGHT, 'x', ENTER}, "abcx", 13},
-    {"Left moves one left", "abc", 20, {END, LEFT, 'x', ENTER}, "abxc", 13},
-    {"Home goes to the start", "abc", 20, {END, HOME, 'x', ENTER}, "xabc", 13},
-    {"Del deletes at the offset", "abc", 20, {DEL, ENTER}, "bc", 13},
-    {"Del at the end changes nothing", "abc", 20, {END, DEL, ENTER}, "abc", 13},
-    {"Ctrl+Backspace empties the text", "abc", 20, {RIGHT, CTRL_BACKSPACE, ENTER}, "", 13},
+    {"Left moves one left", "abc", 20, {END, LEFT, 'x', ENTER}, "abxc", 13, 13},
+    {"Home goes to the start", "abc", 20, {END, HOME, 'x', ENTER}, "xabc", 13, 11},
+    {"Home as the first key clears the flag", "abc", 20, {HOME, 'x', ENTER}, "xabc", 13, 11},
+    {"End as the first key clears the flag", "abc", 20, {END, 'x', ENTER}, "abcx", 13, 14},
+    {"Del deletes at the offset", "abc", 20, {DEL, ENTER}, "bc", 13, 10},
+    {"Del inside the text", "abc", 20, {RIGHT, DEL, ENTER}, "ac", 13, 11},
+    {"Del clears the flag", "abc", 20, {DEL, 'x', ENTER}, "xbc", 13, 11},
+    {"Del at the end changes nothing", "abc", 20, {END, DEL, ENTER}, "abc", 13, 13},
+    {"Ctrl+Backspace empties the text", "abc", 20, {RIGHT, CTRL_BACKSPACE, ENTER}, "", 13, 10},
     {"after Ctrl+Backspace characters are inserted",
      "abc",
      20,
      {CTRL_BACKSPACE, 'x', ENTER},
      "x",
-     13},
+     13,
+     11},
     {"Alt+Backspace restores the start, then inserts",
      "abc",
      20,
      {'x', 'y', ALT_BACKSPACE, 'z', ENTER},
      "zabc",
-     13},
-    {"Esc restores the starting text", "abc", 20, {'x', 'y', ESC}, "abc", 27},
-    {"Enter keeps the edited text", "abc", 20, {END, 'd', ENTER}, "abcd", 13},
-    {"Enter alone keeps the text", "abc", 20, {ENTER}, "abc", 13},
+     13,
+     11},
+    {"Alt+Backspace puts the cursor at the start",
+     "abc",
+     20,
+     {END, 'd', ALT_BACKSPACE, ENTER},
+     "abc",
+     13,
+     10},
+    {"Esc restores the starting text", "abc", 20, {'x', 'y', ESC}, "abc", 27, 12},
+    {"Esc after Ctrl+Backspace restores the starting text",
+     "abc",
+     20,
+     {CTRL_BACKSPACE, ESC},
+     "abc",
+     27,
+     10},
+    {"Esc as the first key", "abc", 20, {ESC}, "abc", 27, 10},
+    {"Enter keeps the edited text", "abc", 20, {END, 'd', ENTER}, "abcd", 13, 14},
+    {"Enter alone keeps the text", "abc", 20, {ENTER}, "abc", 13, 10},
     {"Tab, F1, Up, Down and line feed are ignored",
      "abc",
      20,
      {TAB, F1, UP, DOWN, LINE_FEED, 'x', ENTER},
      "x",
-     13},
+     13,
+     11},
+    {"ignored keys between typed ones change nothing",
+     "abc",
+     20,
+     {'x', TAB, F1, 'y', ENTER},
+     "xy",
+     13,
+     12},
     {"the internal codes 0xF8-0xFF are ignored as first keys",
      "abc",
      20,
      {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 'x', ENTER},
      "x",
-     13},
+     13,
+     11},
     {"the internal codes are never inserted",
      "abc",
      20,
      {RIGHT, 0xFE, 0xFF, 'x', ENTER},
      "axbc",
-     13},
-    {"code page 437 letters are typed", "abc", 20, {0x84, 0x94, ENTER}, "\x84\x94", 13},
-    {"a blank is a character", "abc", 20, {END, ' ', 'd', ENTER}, "abc d", 13},
+     13,
+     12},
+    {"code page 437 letters are typed", "abc", 20, {0x84, 0x94, ENTER}, "\x84\x94", 13, 12},
+    {"the last code below the internal ones is typed", "abc", 20, {0xF7, ENTER}, "\xF7", 13, 11},
+    {"a blank is a character", "abc", 20, {END, ' ', 'd', ENTER}, "abc d", 13, 15},
 };
 
 TEST_F(EditorTest, KeyTable) {
@@ -140,6 +196,8 @@ TEST_F(EditorTest, KeyTable) {
         EXPECT_EQ(std::string(text), c.expected) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(screen.keys_left(), 0u) << c.what;
+        EXPECT_EQ(cursor_x(), c.end_x) << c.what;
+        EXPECT_EQ(cursor_y(), 5) << c.what;
     }
 }
 
@@ -207,6 +265,51 @@ TEST_F(EditorTest, TypingAfterAltBackspaceAtTheEdgeCutsBackToTheCapacity) {
     EXPECT_STREQ(text, "xabcdefghijklmnopq");
 }
 
+// The field is as wide as the buffer unless it would then reach column 80;
+// it holds one character less than its width.
+struct width_case {
+    int16_t column;  // 80: after a text that ended at the right edge
+    int16_t size;
+    std::size_t capacity;
+};
+
+const width_case width_cases[] = {
+    {10, 20, 19}, {59, 20, 19}, {60, 20, 18}, {60, 19, 18}, {60, 40, 18}, {61, 18, 17},
+    {0, 79, 78},  {0, 80, 78},  {78, 10, 0},  {79, 10, 0},  {80, 10, 0},  {5, 1, 0},
+};
+
+void start_field_at(int16_t column, int16_t row) {
+    if (column < 80) {
+        move_cursor(column, row);
+        return;
+    }
+    move_cursor(70, row);
+    put_text("0123456789");  // leaves the remembered column at 80
+}
+
+TEST_F(EditorTest, FieldWidthAtTheScreenEdge) {
+    for (const width_case& c : width_cases) {
+        const std::string what = std::to_string(c.column) + "/" + std::to_string(c.size);
+        reset_engine();
+        char text[100];
+        std::memset(text, 'b', 90);
+        text[90] = 0;
+        text[c.size - 1] = 0;  // the longest text that fits the buffer
+        screen.push_key(ENTER);
+        start_field_at(c.column, 3);
+        ASSERT_EQ(cursor_x(), c.column) << what;
+        edit_field(text, c.size, nullptr);
+        EXPECT_EQ(std::strlen(text), c.capacity) << "starting text cut, " << what;
+
+        text[0] = 0;
+        screen.push_text(std::string(90, 'a'));
+        screen.push_key(ENTER);
+        start_field_at(c.column, 3);
+        edit_field(text, c.size, nullptr);
+        EXPECT_EQ(std::string(text), std::string(c.capacity, 'a')) << "typed, " << what;
+    }
+}
+
 TEST_F(EditorTest, FieldAtTheLastColumnsHoldsNothing) {
     char text[10] = "abc";
     screen.push_keys({'x', 'y', ENTER});
@@ -219,12 +322,15 @@ TEST_F(EditorTest, TheStartingTextKeepsAtMost80Characters) {
     std::string start(100, 'a');
     start[79] = 'b';
     start[80] = 'c';
-    char text[120];
-    std::strcpy(text, start.c_str());
-    screen.push_keys({ESC});
-    move_cursor(0, 0);
-    edit_field(text, 120, nullptr);
-    EXPECT_EQ(std::string(text), start.substr(0, 80));
+    const std::vector<uint16_t> endings[] = {{ESC}, {'x', ALT_BACKSPACE, ENTER}};
+    for (const auto& keys : endings) {
+        char text[120];
+        std::strcpy(text, start.c_str());
+        for (uint16_t key : keys) screen.push_key(key);
+        move_cursor(0, 0);
+        edit_field(text, 120, nullptr);
+        EXPECT_EQ(std::string(text), start.substr(0, 80)) << "last key " << keys.back();
+    }
 }
 
 int filter_calls = 0;
@@ -291,6 +397,7 @@ struct filter_case {
     const char* command;
     const char* start;
     const char* expected;
+    std::vector<uint16_t> keys = {ENTER};
 };
 
 const filter_case filter_cases[] = {
@@ -308,6 +415,14 @@ const filter_case filter_cases[] = {
     {"I nimi;JPA", "  ABC", "abc"},         // names both JP and PA
     {"I nimi;JAJI", "abc def", "Abc Def"},  // table order: JI before JA
     {"I nimi;ji", "abc", "abc"},            // codes are upper case
+    // The filters run before every drawing, also on typed text.
+    {"I nimi;JI", "ab", "ABCD", {END, 'c', 'd', ENTER}},
+    {"I nimi;PT", "ab", "abc", {END, ' ', 'c', ENTER}},  // a blank at the end is gone
+    {"I nimi;PL", "ab", "abc", {END, ' ', 'c', ENTER}},
+    {"I nimi;PT", "ab", "a b", {RIGHT, ' ', ENTER}},  // between two characters it stays
+    {"I nimi;PA", "ab", "ab", {' ', ' ', 'a', 'b', ENTER}},
+    {"I nimi;P2", "ab", "a b", {RIGHT, ' ', ' ', ENTER}},
+    {"I nimi;JI", "abc", "abc", {'x', ESC}},  // Esc gives back the unfiltered start
 };
 
 TEST_F(EditorTest, EditCommandFilters) {
@@ -315,10 +430,11 @@ TEST_F(EditorTest, EditCommandFilters) {
         reset_engine();
         load("editor_vars.mnu");
         ASSERT_EQ(set_var("nimi", c.start), 0);
-        screen.push_key(ENTER);
+        for (uint16_t key : c.keys) screen.push_key(key);
         move_cursor(5, 5);
         EXPECT_EQ(run_edit(c.command), nullptr);
-        EXPECT_STREQ(get_var("nimi"), c.expected) << c.command;
+        EXPECT_STREQ(get_var("nimi"), c.expected) << c.command << " from \"" << c.start << '"';
+        EXPECT_EQ(screen.keys_left(), 0u) << c.command;
     }
 }
 
