@@ -169,6 +169,90 @@ TEST_F(MessageTest, EachArityStoresItsArguments) {
     EXPECT_TRUE(shows("ABCDEF"));
 }
 
+// Which section a message name and number find: the number inside the
+// brackets first, then the name with '*'; a negative number adds nothing.
+struct lookup_case {
+    const char* script;
+    const char* name;
+    int16_t n;
+    const char* shown;  // null: no section, answer -1
+};
+
+const lookup_case lookup_cases[] = {
+    {"[Dos2]\nkaksi|KE\n[Dos*]\ntahti|KE\n", "Dos", 2, "kaksi"},
+    {"[Dos*]\ntahti|KE\n[Dos2]\nkaksi|KE\n", "Dos", 2, "tahti"},
+    {"[Dos175]\nsata|KE\n[Dos*]\ntahti|KE\n", "Dos", 175, "sata"},
+    {"[Dos175]\nsata|KE\n[Dos*]\ntahti|KE\n", "Dos", 17, "tahti"},
+    {"[Dos]\nnimi|KE\n[Dos0]\nnolla|KE\n", "Dos", 0, "nolla"},
+    {"[Dos0]\nnolla|KE\n[Dos]\nnimi|KE\n", "Dos", -1, "nimi"},
+    {"[Dos0]\nnolla|KE\n[Dos]\nnimi|KE\n", "Dos", -5, "nimi"},
+    {"[Editoi1]\nyksi|KE\n[Editoi*]\ntahti|KE\n", "Editoi", -1, "tahti"},
+    {"[Editoi1]\nyksi|KE\n", "Editoi", -1, nullptr},
+    {"[Dos1]\nyksi|KE\n", "Dos", 2, nullptr},
+    {"[Dos12]\nkaksitoista|KE\n[Dos1*]\nalkaa|KE\n", "Dos", 1, "alkaa"},
+    {"[Dos 1]\nvali|KE\n[Dos*]\ntahti|KE\n", "Dos", 1, "tahti"},
+};
+
+TEST_F(MessageTest, LookupOrder) {
+    for (const lookup_case& c : lookup_cases) {
+        const std::string what =
+            std::string(c.name) + " " + std::to_string(c.n) + " in " + c.script;
+        reset_engine();
+        load_text(c.script);
+        MemoryConsole row_screen;
+        set_console(&row_screen);
+        row_screen.push_key('E');
+        EXPECT_EQ(message(c.name, c.n), c.shown ? 1 : -1) << what;
+        if (c.shown)
+            EXPECT_NE(row_screen.text().find(c.shown), std::string::npos) << what << "\n"
+                                                                          << row_screen.text();
+        else
+            EXPECT_EQ(row_screen.keys_left(), 1u) << what;
+        set_console(&screen);
+    }
+}
+
+// message1 .. message6 fill slots 0 upwards and leave the others alone.
+TEST_F(MessageTest, EachArityFillsItsSlotsOnly) {
+    load_fixture();
+    for (int given = 1; given <= 6; ++given) {
+        for (int16_t slot = 0; slot < 10; ++slot) set_arg(slot, "vanha");
+        screen.push_key('x');
+        switch (given) {
+            case 1:
+                message1("Kuusi", 1, "a0");
+                break;
+            case 2:
+                message2("Kuusi", 1, "a0", "a1");
+                break;
+            case 3:
+                message3("Kuusi", 1, "a0", "a1", "a2");
+                break;
+            case 4:
+                message4("Kuusi", 1, "a0", "a1", "a2", "a3");
+                break;
+            case 5:
+                message5("Kuusi", 1, "a0", "a1", "a2", "a3", "a4");
+                break;
+            case 6:
+                message6("Kuusi", 1, "a0", "a1", "a2", "a3", "a4", "a5");
+                break;
+        }
+        for (int16_t slot = 0; slot < 10; ++slot) {
+            const std::string expected = slot < given ? "a" + std::to_string(slot) : "vanha";
+            EXPECT_EQ(get_arg(slot), expected) << "message" << given << ", slot " << slot;
+        }
+    }
+}
+
+// The arguments are stored even when no section answers.
+TEST_F(MessageTest, ArgumentsAreStoredWithoutASection) {
+    load_fixture();
+    EXPECT_EQ(message2("Puuttuu", 1, "eka", "toka"), -1);
+    EXPECT_STREQ(get_arg(0), "eka");
+    EXPECT_STREQ(get_arg(1), "toka");
+}
+
 TEST_F(MessageTest, MessageNameCapturesNoArgumentsOfItsOwn) {
     load_fixture();
     set_arg(0, "alku");
