@@ -303,6 +303,28 @@ TEST_F(DemoScriptTest, WalkThroughEveryMenu) {
     EXPECT_EQ(get_var_int("msg"), 1);  // E answered the message
 }
 
+// The help line of every menu says "L lopettaa": L ends the run from the
+// main menu and from each sub-menu, through the application's Lopetus.
+TEST_F(DemoScriptTest, LQuitsFromEveryMenu) {
+    const char* paths[] = {"", "1", "2", "3", "4", "5", "6", "7", "71", "711"};
+    const std::string path = std::string(SOURCE_DIR) + "/demo/valikko.mnu";
+    for (const char* keys : paths) {
+        reset_engine();
+        MemoryConsole menu_screen;
+        set_console(&menu_screen);
+        menu_screen.push_text(std::string(keys) + "L");
+        menu_screen.push_text("1");  // left over when L has ended the run
+        EXPECT_EQ(run_menu_file(path.c_str(), demo_app_funcs), 0) << "keys " << keys;
+        EXPECT_EQ(menu_screen.keys_left(), 1u) << "keys " << keys;
+        EXPECT_TRUE(exit_requested()) << "keys " << keys;
+        EXPECT_EQ(get_var_int("ret"), 0) << "keys " << keys;
+        EXPECT_NE(menu_screen.text().find("L lopettaa"), std::string::npos) << "keys " << keys;
+        EXPECT_NE(menu_screen.text().find("Suoritetaan sovelluksen toimintoa"), std::string::npos)
+            << "keys " << keys;
+        set_console(&screen);
+    }
+}
+
 TEST_F(DemoScriptTest, EditingJonoInTheEditMenu) {
     screen.push_text("41uusi");
     screen.push_key(ENTER);
