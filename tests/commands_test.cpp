@@ -3,6 +3,9 @@
 #include "commands.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include <cstring>
@@ -180,14 +183,58 @@ class SystemLineTest : public CommandsTest {
     std::string marker;
 };
 
-TEST_F(SystemLineTest, ValueWithShellSyntaxIsOneQuotedWord) {
-    const std::string hostile = "; touch " + marker + " ' $(touch " + marker + ")";
-    set_var("v", hostile.c_str());
-    run_text("@System echo (v) >/dev/null@");
-    ASSERT_EQ(1u, screen.shell_commands().size());
-    EXPECT_EQ("echo '; touch " + marker + " '\\'' $(touch " + marker + ")' >/dev/null",
-              screen.shell_commands()[0]);
+// Whatever the script puts around a reference, the value arrives as text,
+// never as shell code.
+TEST_F(SystemLineTest, ValueWithShellSyntaxArrivesAsText) {
+    // Short relative names keep the lines within the shell line limit.
+    char saved_cwd[4096];
+    ASSERT_NE(nullptr, getcwd(saved_cwd, sizeof saved_cwd));
+    ASSERT_EQ(0, chdir(::testing::TempDir().c_str()));
+    const std::string out = "sysout";
+    unlink("m");
+    const std::string hostile = "; touch m ' \" $(touch m) `touch m` | > m \\";
+    struct Case {
+        const char* context;  // the script's text, with (v) where the value goes
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"printf '[%s]' (v)", "[" + hostile + "]"},
+        {"printf '[%s]' \"(v)\"", "[" + hostile + "]"},
+        {"printf '[%s]' \"x (v) y\"", "[x " + hostile + " y]"},
+        {"printf '[%s]' '(v)'", "[" + hostile + "]"},
+        {"printf '[%s]' \"`printf %s (v)`\"", "[" + hostile + "]"},
+        {"printf '[%s]' \"$\\(printf %s (v)\\)\"", "[" + hostile + "]"},
+    };
+    for (const Case& c : cases) {
+        set_var("v", hostile.c_str());
+        unlink(out.c_str());
+        run_text(std::string("@System ") + c.context + " >" + out + "@");
+        std::ifstream in(out);
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(c.expected, written) << c.context;
+        EXPECT_NE(0, access("m", F_OK)) << c.context;
+        EXPECT_EQ(0, get_var_int("ret")) << c.context;
+    }
+    unlink(out.c_str());
+    unlink("m");
+    ASSERT_EQ(0, chdir(saved_cwd));
+}
+
+TEST_F(SystemLineTest, ValueWithANewlineInACommentRunsNothing) {
+    set_var("v", ("x\ntouch " + marker).c_str());
+    run_text("@System true #(v)@");
     EXPECT_FALSE(marker_exists());
+}
+
+TEST_F(SystemLineTest, LengthCountsTheValuesInPlace) {
+    set_var("v", std::string(100, 'a').c_str());
+    run_text("@System echo (v) (v)@");
+    EXPECT_TRUE(screen.shell_commands().empty());
+    EXPECT_EQ(-1, get_var_int("ret"));
+    set_var("v", std::string(50, 'a').c_str());
+    run_text("@System echo (v) (v) >/dev/null@");
+    EXPECT_EQ(1u, screen.shell_commands().size());
+    EXPECT_EQ(0, get_var_int("ret"));
 }
 
 TEST_F(SystemLineTest, ScriptTextReachesTheShellAsWritten) {

@@ -323,12 +323,10 @@ TEST_F(PathologicalTest, SystemValuesRunNothingButTheScriptsCommand) {
                "6|6|@RL values.txt;v@@System echo (v) >/dev/null@\n");
     const Outcome out = run(scratch("system.mnu"), keys("123456"), true);
     EXPECT_EQ(0, out.result);
-    const std::vector<std::string> expected = {
-        "echo '; touch m_semi' >/dev/null", "echo '$(touch m_subst)' >/dev/null",
-        "echo '`touch m_tick`' >/dev/null", "echo 'x | touch m_pipe' >/dev/null",
-        "echo '> m_redir' >/dev/null",      "echo 'x'\\''; touch m_quote; echo '\\''' >/dev/null",
-    };
-    EXPECT_EQ(expected, out.shell_commands);
+    // No value is ever part of the line the shell parses.
+    ASSERT_EQ(6u, out.shell_commands.size());
+    for (const std::string& line : out.shell_commands)
+        EXPECT_EQ("echo \"${VALIKKO_VALUE_1}\" >/dev/null", line);
     for (const std::string& marker : markers)
         EXPECT_NE(0, access(scratch(marker).c_str(), F_OK)) << marker << " was created";
 }

@@ -11,6 +11,7 @@
 #include "mjonot.h"
 #include "scoped_text.h"
 #include "screen.h"
+#include "shell_command.h"
 
 namespace {
 
@@ -22,12 +23,14 @@ char* find_command_code(char* text) {
     return nullptr;
 }
 
-// A System command line gets the values of its references as quoted shell
-// words, so no value can add commands; any other command is expanded plainly.
+// A System command line gets its values through the shell's environment, so
+// no value can add commands; any other command is expanded plainly. When the
+// command word itself came from a value, the prepared form is no System
+// command any more and runs as whatever it now matches.
 heap_text expand_command(const char* command) {
     heap_text expanded(expand_text(command));
     if (!expanded || wildmat(expanded.get(), SYSTEM_PATTERN) != 0) return expanded;
-    return heap_text(expand_shell_command(command));
+    return heap_text(prepare_shell_command(command));
 }
 
 // The row of a bracketed name shows that section in place.

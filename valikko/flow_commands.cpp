@@ -13,13 +13,13 @@
 #include "mjonot.h"
 #include "scoped_text.h"
 #include "screen.h"
+#include "shell_command.h"
 #include "valikko.h"
 
 namespace {
 
 constexpr int READ_LINE_SIZE = 80;
 constexpr int FORMAT_BUFFER_SIZE = 2000;
-constexpr std::size_t MAX_SHELL_LINE = 123;
 // Width and precision of a PF conversion: nothing wider than the buffer.
 constexpr long MAX_FORMAT_FIELD = FORMAT_BUFFER_SIZE - 1;
 
@@ -81,12 +81,6 @@ double read_real(const char* text) {
 
 bool is_internal_code(char c) {
     return static_cast<unsigned char>(c) >= CODE_COMMENT;
-}
-
-char script_character(char c) {
-    for (const CODE_PAIR* pair = script_codes; pair->code; ++pair)
-        if (same_code(c, pair->code)) return pair->character;
-    return c;
 }
 
 // --- PF formats -----------------------------------------------------------
@@ -245,15 +239,7 @@ const char* cmd_exit(char* command) {
 }
 
 const char* cmd_system(char* command) {
-    const char* line = operand(command, 7);
-    std::size_t length = std::strlen(line);
-    int16_t status = -1;
-    if (length <= MAX_SHELL_LINE) {
-        char decoded[MAX_SHELL_LINE + 1];
-        for (std::size_t i = 0; i <= length; ++i) decoded[i] = script_character(line[i]);
-        status = run_shell_command(decoded) < 0 ? -1 : 0;
-    }
-    set_var_int("ret", status);
+    set_var_int("ret", run_system_line(operand(command, 7)));
     return nullptr;
 }
 

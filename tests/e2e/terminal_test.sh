@@ -45,6 +45,16 @@ wait_for() {
     return 1
 }
 
+# Polls the pane until the text is gone (about 10 s at most).
+wait_gone() {
+    local text=$1 i
+    for ((i = 0; i < 200; i++)); do
+        if ! pane | grep -qF -- "$text"; then return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+
 # Waits until a file has content.
 wait_for_file() {
     local file=$1 i
@@ -176,11 +186,15 @@ run_in_pane "stty -g > '$WORK/after'"
 cmp -s "$WORK/before" "$WORK/after" || fail "after Ctrl+Z: stty -g differs"
 
 # --- a shell command runs in the terminal's own mode, raw mode comes back -
-start_keyecho shell "" "'stty -g > $WORK/during; echo shell-output'"
+# The command's output shows while it runs; afterwards the screen is painted
+# again in full, so nothing of the output stays between the program's texts.
+start_keyecho shell "" "'stty -g > $WORK/during; echo shell-output; sleep 1'"
 send s
 wait_for "shell-output" || fail "shell: the command's output is not shown"
 wait_for_file "$WORK/during" || fail "shell: the command did not run"
 cmp -s "$WORK/before" "$WORK/during" || fail "shell: the command did not get the cooked terminal"
+wait_gone "shell-output" || fail "shell: the command's output stays on the screen"
+wait_for "n=1 last=0073" || fail "shell: the screen is not painted again after the command"
 count=1
 check_key "Left after a shell command" 4B00 Left
 send q
