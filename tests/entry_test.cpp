@@ -58,7 +58,8 @@ class OpenMenuFileTest : public EntryTest {
         // Each file holds its own path relative to the directory.
         for (const char* name :
              {"x.mnu", "sub/x.mnu", "sub/y.mnu", "demo.txt", "A.Exe", "prog.mnu", "bin/prog.mnu",
-              "bin/only.mnu", "dotted.d/z.mnu", "plain", "x.mn", "sub/.hidden"})
+              "bin/only.mnu", "dotted.d/z.mnu", "plain", "x.mn", "sub/.hidden", "VALIKKO.mnu",
+              "D:\\MENUS\\VALIKKO.mnu", "D:\\MENUS\\OTHER.mnu", "..\\y.mnu"})
             write_file(dir_ / name, name);
         old_dir_ = fs::current_path();
         fs::current_path(dir_);
@@ -92,6 +93,12 @@ TEST_F(OpenMenuFileTest, DerivesAndOpensTheName) {
         {"sub/x", ".mnu", "x.mnu", "x.mnu"},  // the base name in the current directory wins
         {"sub/y", ".mnu", "sub/y.mnu", "y.mnu"},
         {"sub\\x", ".mnu", "x.mnu", "x.mnu"},
+        // A program started as D:\MENUS\VALIKKO.EXE: the base name in the
+        // current directory first, else the whole derived name.
+        {"D:\\MENUS\\VALIKKO.EXE", ".mnu", "VALIKKO.mnu", "VALIKKO.mnu"},
+        {"D:\\MENUS\\OTHER.EXE", ".mnu", "D:\\MENUS\\OTHER.mnu", "OTHER.mnu"},
+        {"..\\x", ".mnu", "x.mnu", "x.mnu"},  // the base name has no full stop
+        {"..\\y", ".mnu", "..\\y.mnu", "y.mnu"},
         {"./sub/y", ".mnu", "sub/y.mnu", "y.mnu"},  // a dotted directory is no extension
         {parent_route, ".mnu", "sub/y.mnu", "y.mnu"},
         {"dotted.d/z", ".mnu", "dotted.d/z.mnu", "z.mnu"},

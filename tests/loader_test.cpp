@@ -84,6 +84,11 @@ TEST_F(LoaderTest, DecodesSpecialCharactersAndEscapes) {
         {"ab\\0x00zz", "ab"},  // a hexadecimal zero ends the line too
         {"ab\\", "ab"},
         {"\\0xyz", "xyz"},  // no hex digit: a plain x, the text goes on
+        {"ab\\0x", "abx"},
+        {"\\0x4g", "\x04g"},
+        {"\\0xFCF]", "\xCF\xFD"},  // every hex digit that follows counts
+        {"\\0xfe", "\xFE"},        // an escape can give a code byte
+        {"ab\\0X41", "ab"},        // only a small x makes the hex form
         {"\\[a\\]\\#\\|\\(\\)\\@\\;", "[a]#|()@;"},
         {"\\q\\ ", "q "},
         {"\\0x23", "#"},  // an escaped byte is never turned into a code
@@ -193,7 +198,7 @@ TEST_F(LoaderTest, ClassifiesHeaderLines) {
     struct Case {
         const char* script;
         int section;
-        const char* name;  // script characters
+        const char* name;  // script characters; "<none>": no such section
         int16_t type;
         int16_t count;
         int16_t choosable;
@@ -215,6 +220,15 @@ TEST_F(LoaderTest, ClassifiesHeaderLines) {
         {"[A] [B]\n", 0, "[A]", SECTION_HEADED_TEXT, 0, 0},
         {"[A] [B]\n", 1, "[B]", SECTION_PLAIN, 0, 0},
         {"[A] [B]+\n", 1, "[B]", SECTION_HEADED, 1, 0},
+        {"[A]  [B]\n", 0, "[A]", SECTION_HEADED_TEXT, 1, 0},  // " [B]" is an item
+        {"[A]  [B]\n", 1, "<none>", 0, 0, 0},
+        {"[C] [D] [E]+ e\n", 1, "[D]", SECTION_HEADED_TEXT, 0, 0},
+        {"[C] [D] [E]+ e\n", 2, "[E]", SECTION_HEADED, 1, 0},
+        {"[Main]\t\n", 0, "[Main]", SECTION_OTHER, 1, 0},  // a tab is no blank
+        {"[]]\n", 0, "[]", SECTION_OTHER, 1, 0},
+        {"[X[Message] y\n", 0, "[X[Message]", SECTION_PLAIN, 1, 0},
+        {"[Message]=x\n", 0, "[Message]", SECTION_VARIABLE, 1, 0},
+        {"\\0xFCq]\n", 0, "[q]", SECTION_PLAIN, 0, 0},  // a code byte from an escape
         {"[Dos*]\n", 0, "[Dos*]", SECTION_PLAIN, 0, 0},
         {"before\n\n[First]\n", 0, "[First]", SECTION_PLAIN, 0, 0},
         {"[A]\n [B]\n", 0, "[A]", SECTION_PLAIN, 1, 0},
@@ -224,6 +238,10 @@ TEST_F(LoaderTest, ClassifiesHeaderLines) {
     for (const Case& c : cases) {
         ASSERT_EQ(load_text(c.script), 0) << c.script;
         const MENU* section = section_at(c.section);
+        if (std::string(c.name) == "<none>") {
+            EXPECT_EQ(section, nullptr) << c.script;
+            continue;
+        }
         ASSERT_NE(section, nullptr) << c.script;
         EXPECT_EQ(field(section->name), coded(c.name)) << c.script;
         EXPECT_EQ(section->type, c.type) << c.script;
@@ -269,10 +287,15 @@ TEST_F(LoaderTest, SplitsAndTrimsItemFields) {
         {"[A]\nx| K |\n", 0, "x", " K", "<none>", 0},
         {"[A]\nOpen|o|[Sub a;b]\n", 0, "Open", "o", coded("[Sub a;b]"), 0},
         {"[A]\n\\|bar\\||k\n", 0, "|bar|", "k", "<none>", 0},
+        // The rest of a header line is the section's first item line.
+        {"[A]  [B]\n", 0, coded("[B]"), "<none>", "<none>", 0},
+        {"[D]   +  x  \n", 0, "+  x", "<none>", "<none>", 0},
+        {"[A]!  a  |k\n", 0, "  a", "k", "<none>", 0},
         // Variable sections: trailing blanks kept, buffers sized.
         {"[v]=\n", 0, "<none>", "<none>", "<none>", 1},
         {"[v]=|10\n", 0, "", "10", "<none>", 11},
         {"[v]=abc  \n", 0, "abc  ", "<none>", "<none>", 6},
+        {"[v]=  \n", 0, "  ", "<none>", "<none>", 3},
         {"[v]=  abc  |2\n", 0, "  abc  ", "2", "<none>", 8},
         {"[n]=7|3\n", 0, "7", "3", "<none>", 4},
         {"[b]=\n9600|5\n", 1, "9600", "5", "<none>", 6},
