@@ -135,6 +135,8 @@ TEST_F(VariablesTest, SetVarFromItsOwnValue) {
     EXPECT_EQ(value_of("v"), "abcdef");
     EXPECT_EQ(set_var("v", get_var("v") + 2), 0);
     EXPECT_EQ(value_of("v"), "cdef");
+    EXPECT_EQ(set_var("v", get_var("v") + 4), 0);  // its own terminator
+    EXPECT_EQ(value_of("v"), "");
 }
 
 TEST_F(VariablesTest, Integers) {

@@ -1,6 +1,7 @@
 // Variables: the value buffers of the first items of variable sections.
 #include "variables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include "loader.h"
 #include "lookup.h"
 #include "mjonot.h"
-#include "scoped_text.h"
 
 namespace {
 
@@ -78,11 +78,12 @@ int16_t set_var(const char* name, const char* value) {
     MENU_ITEM* item = find_var(name);
     if (!item) return 1;
     // A value that lies in the buffer itself (a variable set from its own
-    // value) is copied out first, or emptying the buffer would lose it.
-    heap_text own_copy;
+    // value) is moved to the front, or emptying the buffer would lose it.
     if (value && value >= item->text && value < item->text + item->size) {
-        own_copy.reset(tee_jono(value));
-        value = own_copy.get();
+        size_t length = std::min(std::strlen(value), static_cast<size_t>(item->size - 1));
+        std::memmove(item->text, value, length);
+        item->text[length] = 0;
+        return 0;
     }
     item->text[0] = 0;
     if (value) kopioi_jono(item->text, item->size, value);
