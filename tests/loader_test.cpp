@@ -102,6 +102,39 @@ TEST_F(LoaderTest, DecodesSpecialCharactersAndEscapes) {
     }
 }
 
+TEST_F(LoaderTest, CodeTablesEndWithAZeroPair) {
+    struct Case {
+        const char* table_name;
+        const CODE_PAIR* table;
+        std::vector<std::pair<char, unsigned char>> pairs;
+    };
+    const std::vector<Case> cases = {
+        {"script_codes",
+         script_codes,
+         {{'#', 0xF8},
+          {'|', 0xF9},
+          {'(', 0xFA},
+          {')', 0xFB},
+          {'[', 0xFC},
+          {']', 0xFD},
+          {'@', 0xFE},
+          {';', 0xFF}}},
+        {"escape_codes",
+         escape_codes,
+         {{'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'b', 0x08}, {'a', 0x07}, {'\\', '\\'}}},
+    };
+    for (const Case& c : cases) {
+        size_t n = 0;
+        for (; c.table[n].character; ++n) {
+            ASSERT_LT(n, c.pairs.size()) << c.table_name;
+            EXPECT_EQ(c.table[n].character, c.pairs[n].first) << c.table_name << " " << n;
+            EXPECT_EQ(c.table[n].code, c.pairs[n].second) << c.table_name << " " << n;
+        }
+        EXPECT_EQ(n, c.pairs.size()) << c.table_name;
+        EXPECT_EQ(c.table[n].code, 0) << c.table_name;
+    }
+}
+
 TEST_F(LoaderTest, EscapeLeavesCursorOnItsLastCharacter) {
     struct Case {
         const char* text;

@@ -195,6 +195,7 @@ TEST_F(LookupTest, ArgumentSlots) {
     EXPECT_EQ(get_arg(-1), NO_TEXT);
     EXPECT_EQ(set_arg(0, std::string(80, 'z').c_str()), 0);
     EXPECT_EQ(get_arg(0), std::string(49, 'z'));
+    EXPECT_EQ(get_arg(0), arg_slots[0]) << "the slot itself, not a copy";
 }
 
 TEST_F(LookupTest, BuildsBracketedNames) {

@@ -25,13 +25,13 @@ const int16_t message_hook_types[] = {SECTION_PLAIN, SECTION_HEADED, SECTION_HEA
 static char no_text_storage[1] = {0};
 char* const NO_TEXT = no_text_storage;
 
-namespace {
-
 // The one-letter backslash escapes; the hexadecimal and line-ending forms are
 // handled in decode_escape itself.
 const CODE_PAIR escape_codes[] = {
     {'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'b', 0x08}, {'a', 0x07}, {'\\', '\\'}, {0, 0},
 };
+
+namespace {
 
 // A value buffer's capacity is a 16-bit size, so the longest declarable value
 // is one byte shorter than the largest size.

@@ -12,14 +12,14 @@ constexpr int MENU_STACK_SIZE = 10;
 constexpr int SCRIPT_LINE_SIZE = 300;  // a line keeps at most 299 characters
 
 // Internal codes of the eight special script characters.
-constexpr unsigned char CODE_COMMENT = 0xF8;      // '#'
-constexpr unsigned char CODE_FIELD = 0xF9;        // '|'
-constexpr unsigned char CODE_REF_OPEN = 0xFA;     // '('
-constexpr unsigned char CODE_REF_CLOSE = 0xFB;    // ')'
-constexpr unsigned char CODE_NAME_OPEN = 0xFC;    // '['
-constexpr unsigned char CODE_NAME_CLOSE = 0xFD;   // ']'
-constexpr unsigned char CODE_COMMAND = 0xFE;      // '@'
-constexpr unsigned char CODE_SEPARATOR = 0xFF;    // ';'
+constexpr unsigned char CODE_COMMENT = 0xF8;     // '#'
+constexpr unsigned char CODE_FIELD = 0xF9;       // '|'
+constexpr unsigned char CODE_REF_OPEN = 0xFA;    // '('
+constexpr unsigned char CODE_REF_CLOSE = 0xFB;   // ')'
+constexpr unsigned char CODE_NAME_OPEN = 0xFC;   // '['
+constexpr unsigned char CODE_NAME_CLOSE = 0xFD;  // ']'
+constexpr unsigned char CODE_COMMAND = 0xFE;     // '@'
+constexpr unsigned char CODE_SEPARATOR = 0xFF;   // ';'
 
 // Script character / internal code pairs, ended by a zero pair.
 struct CODE_PAIR {
@@ -27,6 +27,9 @@ struct CODE_PAIR {
     unsigned char code;
 };
 extern const CODE_PAIR script_codes[];
+// Backslash escape letters and the characters they give, ended by a zero
+// pair (character: the letter after the backslash; code: what is stored).
+extern const CODE_PAIR escape_codes[];
 
 // Section type codes, chosen by the character after the header's ']'.
 constexpr int16_t SECTION_PLAIN = 0;        // nothing, or [Message..] with text

@@ -11,11 +11,11 @@
 #include "scoped_text.h"
 #include "valikko.h"
 
+char arg_slots[ARG_SLOTS][ARG_SIZE];
+
 namespace {
 
 constexpr int NAME_BUFFER_SIZE = 80;
-
-char arg_slots[ARG_SLOTS][ARG_SIZE];
 
 // What follows the first blank of a name is its argument list.
 const char argument_separators[] = {static_cast<char>(CODE_SEPARATOR),

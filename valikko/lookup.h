@@ -8,6 +8,10 @@ struct MENU;
 constexpr int ARG_SLOTS = 10;
 constexpr int ARG_SIZE = 50;  // at most 49 characters
 
+// The call arguments 0-9, shared by every lookup; written only through
+// set_arg.
+extern char arg_slots[ARG_SLOTS][ARG_SIZE];
+
 MENU* find_menu(MENU** menus, const char* name);
 int16_t capture_args(const char* name);
 // set_arg and get_arg are in valikko.h.
