@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < length; ++i) text[i] = to_internal(data[i]);
     text[length] = 0;
 
-    MemoryConsole console;
+    fuzz::PatientConsole console;
     fuzz::prepare_console(console);
     MENU_RUN run{nullptr, 0, demo_app_funcs};
     if (load_menu_file(path.c_str(), &run, demo_app_funcs) == 0) {

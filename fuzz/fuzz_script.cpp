@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz::write_scratch_file("script.mnu", nullptr, 0);
     fuzz::write_scratch_file("script.mnu", data, size);
-    MemoryConsole console;
+    fuzz::PatientConsole console;
     fuzz::prepare_console(console);
     run_menu_file(path.c_str(), demo_app_funcs);
     fuzz::finish_run();

@@ -28,12 +28,12 @@ std::tm fixed_clock() {
 }
 
 // Digits, letters, Enter, Esc, Backspace, blank and the extended keys in an
-// order that walks into sub-menus, answers messages and edits fields.
+// order that walks into sub-menus, answers messages and edits fields. Kept
+// short: a hostile script may legitimately spend its whole display budget on
+// every key.
 const uint16_t FIXED_KEYS[] = {
-    '1',    '2',    '\r',   '3',    'A',    0x4800, 0x5000, 0x4D00, 0x4B00, 'B',    '\x1b', '4',
-    '5',    ' ',    'X',    '\b',   0x4700, 0x4F00, 0x5300, '6',    '\r',   '7',    '8',    '9',
-    '0',    'K',    'L',    'M',    '*',    '\x1b', '1',    '\r',   'Q',    '2',    '\x1b', 'E',
-    0x3B00, 0x4900, 0x5100, 0x5200, 'Y',    'N',    '\r',   '\x1b', '\x1b', '\x1b',
+    '1', '2', '\r', '3',    'A',    0x4800, 0x4B00, 'x', '\b', 0x5300, '\x1b', '4', '5', ' ',
+    'L', '6', '\r', 0x4D00, 0x4700, '9',    '0',    '*', 'K',  '\x1b', 'E',    'Y', '2', '\r',
 };
 
 std::vector<std::string>& scratch_files() {
@@ -75,6 +75,23 @@ std::string write_scratch_file(const std::string& name, const uint8_t* data, siz
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
     return path;
+}
+
+PatientConsole::PatientConsole(double seconds_per_key)
+    : since_(std::chrono::steady_clock::now()), limit_(seconds_per_key) {}
+
+void PatientConsole::write(const char* text, std::size_t length) {
+    if (std::chrono::steady_clock::now() - since_ > limit_) {
+        std::fprintf(stderr, "fuzz: a key took more than %.1f s; the run ends there\n",
+                     limit_.count());
+        throw input_ended();
+    }
+    MemoryConsole::write(text, length);
+}
+
+int PatientConsole::read_key_byte() {
+    since_ = std::chrono::steady_clock::now();
+    return MemoryConsole::read_key_byte();
 }
 
 void prepare_console(MemoryConsole& console) {

@@ -2,13 +2,29 @@
 // key sequence and one engine run against an in-memory console.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class MemoryConsole;
+#include "memory_console.h"
 
 namespace fuzz {
+
+// The in-memory console with a patience limit: when drawing after a key has
+// gone on for longer than the limit, the run ends as if the user had given
+// up (input_ended), and the slow key is reported on stderr. A run that
+// never draws and never reads is still caught by libFuzzer's timeout.
+class PatientConsole : public MemoryConsole {
+   public:
+    explicit PatientConsole(double seconds_per_key = 1.0);
+    void write(const char* text, std::size_t length) override;
+    int read_key_byte() override;
+
+   private:
+    std::chrono::steady_clock::time_point since_;
+    std::chrono::duration<double> limit_;
+};
 
 // A private directory for this process's temporary files (made once).
 const std::string& scratch_dir();

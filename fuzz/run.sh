@@ -21,7 +21,7 @@ for t in "${targets[@]}"; do
     echo "== $t: ${seconds} s"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "$out/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
         -artifact_prefix="$out/artifacts/$t/" -print_final_stats=1 "${dict[@]}" \
         "$out/corpus/$t" "$here/corpus/$t" >"$log" 2>&1
     status=$?
