@@ -306,6 +306,45 @@ TEST_F(PathologicalTest, TenMegabyteLineReadIntoAVariable) {
     EXPECT_FALSE(out.shows(std::string(80, 'a'))) << out.screen();
 }
 
+// Every item of a self-showing section runs commands whose values double
+// themselves: each command may use its whole budget of lookups, and the
+// display budget lets thousands of such items run before the first key.
+std::string lookup_storm_script(int extra_sections) {
+    std::string script = "[s]=(s)(s)|40\n[] Alku @[W]@\nx|1|\n[W]\n";
+    std::string item = "@[W]@";
+    while (item.size() + 5 <= SCRIPT_LINE_SIZE - 1) item += "@(s)@";
+    for (int i = 0; i < MAX_ITEMS; ++i) script += item + "\n";
+    for (int i = 0; i < extra_sections; ++i) script += "[P" + std::to_string(i) + "]\n";
+    return script;
+}
+
+TEST_F(PathologicalTest, DISABLED_LookupsBetweenTwoKeysAreBounded) {
+    for (int extra : {0, 290}) {
+        SCOPED_TRACE(extra);
+        write_file("storm.mnu", lookup_storm_script(extra));
+        const Outcome out = run(scratch("storm.mnu"), keys("11"));
+        EXPECT_EQ(0, out.result);
+        EXPECT_EQ(0u, out.keys_left);
+        EXPECT_TRUE(out.shows("Alku")) << out.screen();
+    }
+}
+
+// RL reads the first line of a file; a device without line ends, or a pipe
+// nobody writes to, must not stop the program.
+TEST_F(PathologicalTest, DISABLED_ReadLineFromFilesWithoutEnd) {
+    ASSERT_EQ(0, mkfifo(scratch("fifo").c_str(), 0600));
+    write_file("endless.mnu",
+               "[v]=alku|79\n"
+               "[] Laitteet\n"
+               "@RL /dev/zero;v@@v@|1|\n"
+               "@RL fifo;v@@v@|2|\n"
+               "@RL /dev/urandom;v@@v@|3|\n");
+    const Outcome out = run(scratch("endless.mnu"), keys("123"));
+    EXPECT_EQ(0, out.result);
+    EXPECT_EQ(0u, out.keys_left);
+    EXPECT_TRUE(out.shows("Laitteet")) << out.screen();
+}
+
 // --- Values that bring shell syntax into System lines --------------------
 
 TEST_F(PathologicalTest, SystemValuesRunNothingButTheScriptsCommand) {
