@@ -1,5 +1,4 @@
-// Text expansion of references, its bounds, and the quoting of values in
-// shell command lines.
+// Text expansion of references and its bounds.
 #include "expand.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +37,6 @@ void load_text(const std::string& text) {
 
 std::string expanded(const std::string& text) {
     heap_text result(expand_text(text.c_str()));
-    return result ? std::string(result.get()) : "<null>";
-}
-
-std::string shell_line(const std::string& text) {
-    heap_text result(expand_shell_command(text.c_str()));
     return result ? std::string(result.get()) : "<null>";
 }
 
@@ -202,71 +196,6 @@ TEST_F(ExpandTest, ResolveReference) {
     EXPECT_EQ(resolve_reference(number.c_str(), number.c_str()), get_arg(4));
     std::string out_of_range = "10";
     EXPECT_EQ(resolve_reference(out_of_range.c_str(), out_of_range.c_str() + 1), NO_TEXT);
-}
-
-// ---------------------------------------------------------------------------
-// Shell command lines
-
-class ShellCommandTest : public ExpandTest {};
-
-TEST_F(ShellCommandTest, ValuesBecomeSingleQuotedWords) {
-    struct Value {
-        const char* value;  // raw bytes
-        const char* quoted;
-    };
-    const std::vector<Value> values = {
-        {"plain", "'plain'"},
-        {"; rm -rf ~", "'; rm -rf ~'"},
-        {"$(id)", "'$(id)'"},
-        {"`id`", "'`id`'"},
-        {"a | b > c < d & e", "'a | b > c < d & e'"},
-        {"it's", "'it'\\''s'"},
-        {"'", "''\\'''"},
-        {"\"q\" \\n", "'\"q\" \\n'"},
-        {"", "''"},
-        {"a\nb", "'a\nb'"},
-    };
-    for (const Value& v : values) {
-        MENU_ITEM* item = find_var("aB");
-        ASSERT_NE(item, nullptr);
-        std::string raw = v.value;
-        ASSERT_LT(raw.size(), static_cast<size_t>(item->size));
-        std::strcpy(item->text, raw.c_str());
-        EXPECT_EQ(shell_line(coded("echo (aB)")), "echo " + std::string(v.quoted)) << v.value;
-    }
-}
-
-TEST_F(ShellCommandTest, TheScriptsOwnTextKeepsItsCodes) {
-    EXPECT_EQ(shell_line(coded("echo a;b | c")), coded("echo a;b | c"));
-    EXPECT_EQ(shell_line(coded("ls (x);echo (2)")), coded("ls '12';echo 'arg2'"));
-    EXPECT_EQ(shell_line(coded("echo (nosuch)x")), "echo ''x");
-    EXPECT_EQ(shell_line(coded("echo (x) (y")), "echo '12' ");
-    EXPECT_EQ(shell_line(coded("echo \\(x\\)")), "echo (x)");
-}
-
-TEST_F(ShellCommandTest, ValuesAreExpandedFullyAndLoseLeftoverCodes) {
-    EXPECT_EQ(shell_line(coded("echo (px)")), "echo 'v'");
-    EXPECT_EQ(shell_line(coded("echo (self)")), "echo 'self'");
-    EXPECT_EQ(shell_line(coded("echo (item(n))")), "echo 'kolme'");
-    // A value that holds an unmatched opening code loses the rest; a closing
-    // code alone is dropped.
-    ASSERT_EQ(set_var("aB", coded("a(b").c_str()), 0);
-    EXPECT_EQ(shell_line(coded("echo (aB)")), "echo 'a'");
-    ASSERT_EQ(set_var("aB", coded("a)b").c_str()), 0);
-    EXPECT_EQ(shell_line(coded("echo (aB)")), "echo 'ab'");
-    // A value's references are resolved, and the values they bring are
-    // quoted with the rest of that one word.
-    ASSERT_EQ(set_var("aB", coded("$(x);'").c_str()), 0);
-    EXPECT_EQ(shell_line(coded("echo (aB)")), "echo '$12\xFF'\\'''");
-}
-
-TEST_F(ShellCommandTest, LongLinesAreCutAtTheBound) {
-    std::string line = shell_line(coded("echo " + std::string(2000, 'z')));
-    EXPECT_EQ(line.size(), 999u);
-    std::string refs;
-    for (int i = 0; i < 300; ++i) refs += "(x)";
-    EXPECT_EQ(shell_line(coded(refs)).size(), 999u);
-    EXPECT_EQ(expand_shell_command(nullptr), nullptr);
 }
 
 }  // namespace

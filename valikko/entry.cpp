@@ -15,6 +15,7 @@
 #include "menu_loop.h"
 #include "mjonot.h"
 #include "screen.h"
+#include "shell_command.h"
 #include "valikko.h"
 
 namespace {
@@ -165,4 +166,5 @@ void reset_engine() {
     reset_arg_slots();
     reset_menu_loop();
     reset_screen();
+    reset_shell_values();
 }

@@ -87,24 +87,6 @@ const char* variable_value(const char* first, long length) {
     return value ? value : empty_text;
 }
 
-void drop_reference_codes(char* text) {
-    char* out = text;
-    for (char* in = text; *in; ++in)
-        if (!same_code(*in, CODE_REF_OPEN) && !same_code(*in, CODE_REF_CLOSE)) *out++ = *in;
-    *out = 0;
-}
-
-void append_quoted_word(std::string& line, const char* value) {
-    line += '\'';
-    for (const char* p = value; *p; ++p) {
-        if (*p == '\'')
-            line += "'\\''";
-        else
-            line += *p;
-    }
-    line += '\'';
-}
-
 }  // namespace
 
 char* expand_text(const char* text) {
@@ -147,27 +129,3 @@ const char* resolve_reference(const char* first, const char* last) {
     return variable_value(first, length);
 }
 
-char* expand_shell_command(const char* text) {
-    if (!text) return nullptr;
-    expansion_scope scope;
-    std::string line;
-    const char* p = text;
-    while (*p) {
-        if (!same_code(*p, CODE_REF_OPEN)) {
-            line += *p++;
-            continue;
-        }
-        const char* close = find_closing(p, CODE_REF_CLOSE);
-        if (!*close) break;
-        heap_text value(expand_text(resolve_reference(p + 1, close - 1)));
-        if (!value) return nullptr;
-        drop_reference_codes(value.get());
-        append_quoted_word(line, value.get());
-        p = close + 1;
-        if (line.size() >= EXPAND_BUFFER_SIZE - 1) break;
-    }
-    // An over-long line is cut at the bound, far beyond what a command line
-    // may be; it is never shortened into a different, shorter command.
-    if (line.size() > EXPAND_BUFFER_SIZE - 1) line.resize(EXPAND_BUFFER_SIZE - 1);
-    return tee_jono(line.c_str());
-}

@@ -17,10 +17,3 @@ char* expand_text(const char* text);
 const char* resolve_reference(const char* first, const char* last);
 // The matching closing code, or the text's terminating zero.
 const char* find_closing(const char* p, unsigned char close);
-
-// Expansion of a System command line: every value a reference puts in is
-// fully expanded and then passed as one single-quoted shell word. The result
-// keeps the script's internal codes; cmd_system decodes the line. A line
-// that does not fit in 999 characters is cut there (never into a shorter
-// command). Null only for a null text or no memory.
-char* expand_shell_command(const char* text);

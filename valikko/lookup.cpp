@@ -47,6 +47,12 @@ int16_t capture_args(const char* name) {
         const char* piece = palanen(nullptr, argument_separators, &left);
         if (slot < ARG_SLOTS && set_arg(slot, piece) == 0) ++stored;
     }
+    // The split ran over this function's own copy: leave the shared
+    // tokenizer at the end of an empty text, so that a later continuation
+    // reports the end instead of reading a dead stack frame.
+    static char ended[1];
+    ended[0] = 0;
+    palanen(ended, " ", &left);
     return stored;
 }
 

@@ -173,6 +173,10 @@ int16_t run_system_line(const char* line) {
     return status;
 }
 
+const std::vector<std::string>& prepared_shell_values() {
+    return prepared.values;
+}
+
 void reset_shell_values() {
     prepared = prepared_command();
 }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The command text of a System command (internal codes, unexpanded) with
 // every reference replaced by a parameter expansion; a new malloc'd text, or
@@ -21,6 +23,10 @@ char* prepare_shell_command(const char* command);
 // line is over 123 characters (counted with the values in place, as the
 // script's reader sees it) or no shell could be started; else 0.
 int16_t run_system_line(const char* line);
+
+// The values remembered by the last prepare_shell_command(), in the order of
+// their variables VALIKKO_VALUE_1, _2, ...
+const std::vector<std::string>& prepared_shell_values();
 
 // Drops remembered values (tests, and the start of a run).
 void reset_shell_values();
