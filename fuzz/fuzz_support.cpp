@@ -48,13 +48,11 @@ void remove_scratch() {
 
 }  // namespace
 
-// The run works in the scratch directory, so relative file names in a
-// script (RL) find only what the target wrote there.
 const std::string& scratch_dir() {
     static const std::string dir = [] {
         char pattern[] = "/tmp/valikko-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        if (!made || chdir(made) != 0) std::abort();
+        if (!made) std::abort();
         return std::string(made);
     }();
     // The file list must outlive the clean-up, so it is made before the
