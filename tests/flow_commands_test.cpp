@@ -1,6 +1,7 @@
 // Flow and variable commands: ++, =, %, Run, Mpush, Mpop, Exit, System,
 // M[...], PF and RL, each run as a script command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -413,6 +414,19 @@ TEST_F(FlowTest, ReadLineWithoutFileOrSeparatorDoesNothing) {
     run_script_command("RL " + write_file("text\n"));
     run_script_command("RL " + ::testing::TempDir() + ";line");  // a directory
     EXPECT_EQ("unchanged", value_of("line"));
+}
+
+// A device or a pipe is no file: its first line may never end or never come.
+TEST_F(FlowTest, ReadLineReadsOnlyRegularFiles) {
+    const std::string fifo = ::testing::TempDir() + "flow_fifo_" + std::to_string(getpid());
+    unlink(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    set_var("line", "unchanged");
+    for (const std::string& name : {std::string("/dev/zero"), fifo, std::string("/dev/null")}) {
+        run_script_command("RL " + name + ";line");
+        EXPECT_EQ("unchanged", value_of("line")) << name;
+    }
+    unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -118,6 +118,31 @@ TEST_F(LookupTest, NothingToFind) {
     EXPECT_EQ(find_menu(menu_table().menus, coded("[A]").c_str()), nullptr);
 }
 
+// Self-doubling values in self-showing sections can ask for lookups without
+// end; between two key reads the lookups have a budget.
+TEST_F(LookupTest, LookupsBetweenKeyReadsAreBudgeted) {
+    std::string script = "[A]\n";
+    for (int i = 0; i < 99; ++i) script += "[P" + std::to_string(i) + "]\n";
+    script += "[Last]\n";
+    load_text(script);
+    MemoryConsole screen;
+    set_console(&screen);
+    long found = 0;
+    for (long i = 0; i < MAX_LOOKUPS_PER_KEY + 10; ++i) found += find("[A]") != nullptr;
+    EXPECT_EQ(found, MAX_LOOKUPS_PER_KEY);
+    reset_lookup_budget();
+    // Lookups that walk the whole table use up the comparisons first.
+    long last_found = 0;
+    for (long i = 0; i < MAX_COMPARISONS_PER_KEY / 100 + 10; ++i)
+        last_found += find("[Last]") != nullptr;
+    EXPECT_EQ(last_found, MAX_COMPARISONS_PER_KEY / 101 + 1);
+    EXPECT_EQ(name_of(find("[A]")), "<none>");
+    // A key read starts a new budget.
+    screen.push_key('x');
+    read_key();
+    EXPECT_EQ(name_of(find("[A]")), coded("[A]"));
+}
+
 TEST_F(LookupTest, SuccessfulLookupCapturesArguments) {
     load_text("[Dos*]\n[x*]\n");
     fill_slots("keep");

@@ -1,5 +1,9 @@
 // Flow and variable commands: arguments, variables, the section stack, the
 // application, the shell, messages, formatted values and file lines.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +174,22 @@ bool read_first_line(FILE* file, char* line) {
     return true;
 }
 
+// Opens a regular file for reading, or nothing. A device or a pipe can have
+// an endless first line or none that ever comes (a FIFO nobody writes to
+// would already block the open), and the menu must never hang on one.
+FILE* open_regular_file(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "r");
+    if (!file) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 const char* cmd_run(char* command) {
@@ -267,7 +287,7 @@ const char* cmd_read_line(char* command) {
     char* separator = find_separator(operand(command, 3));
     if (!separator) return nullptr;
     temporary_cut cut(separator);
-    FILE* file = std::fopen(operand(command, 3), "r");
+    FILE* file = open_regular_file(operand(command, 3));
     if (!file) return nullptr;
     char line[READ_LINE_SIZE];
     if (read_first_line(file, line)) set_var(separator + 1, line);

@@ -17,6 +17,11 @@ namespace {
 
 constexpr int NAME_BUFFER_SIZE = 80;
 
+// Lookups made and section names compared since the last key read (see
+// find_menu).
+long lookups_since_key = 0;
+long comparisons_since_key = 0;
+
 // What follows the first blank of a name is its argument list.
 const char argument_separators[] = {static_cast<char>(CODE_SEPARATOR),
                                     static_cast<char>(CODE_NAME_CLOSE), 0};
@@ -25,10 +30,18 @@ const char argument_separators[] = {static_cast<char>(CODE_SEPARATOR),
 
 MENU* find_menu(MENU** menus, const char* name) {
     if (!name || !menus) return nullptr;
+    // Values that double themselves in sections that show themselves can ask
+    // for lookups without end; past the budget nothing more is found until
+    // the next key is read.
+    if (lookups_since_key >= MAX_LOOKUPS_PER_KEY ||
+        comparisons_since_key >= MAX_COMPARISONS_PER_KEY)
+        return nullptr;
+    ++lookups_since_key;
     char* expanded = expand_text(name);
     if (!expanded) return nullptr;
     heap_text owner(expanded);
     for (int i = 0; i < MAX_MENUS && menus[i]; ++i) {
+        ++comparisons_since_key;
         if (wildmat(expanded, menus[i]->name) == 0) {
             capture_args(expanded);
             return menus[i];
@@ -119,6 +132,12 @@ int16_t same_code(int a, int b) {
     return (a & 0xFF) == (b & 0xFF) ? 1 : 0;
 }
 
+void reset_lookup_budget() {
+    lookups_since_key = 0;
+    comparisons_since_key = 0;
+}
+
 void reset_arg_slots() {
     std::memset(arg_slots, 0, sizeof arg_slots);
+    reset_lookup_budget();
 }

@@ -27,3 +27,10 @@ int16_t type_in_set(const int16_t* set, int16_t code);
 int16_t same_code(int a, int b);
 
 void reset_arg_slots();
+
+// Between two key reads at most this many lookups are made and section names
+// compared (a generous multiple of what the largest ordinary menu needs);
+// read_key() starts a new budget.
+constexpr long MAX_LOOKUPS_PER_KEY = 50000;
+constexpr long MAX_COMPARISONS_PER_KEY = 1000000;
+void reset_lookup_budget();

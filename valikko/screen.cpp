@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "loader.h"
+#include "lookup.h"
 #include "menu_loop.h"
 #include "mjonot.h"
 #include "scoped_text.h"
@@ -55,6 +56,7 @@ char decoded(unsigned char byte) {
 
 uint16_t read_key() {
     reset_display_budget();
+    reset_lookup_budget();
     Console& in = console();
     in.flush();
     const int first = in.read_key_byte();
