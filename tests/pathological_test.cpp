@@ -318,20 +318,20 @@ std::string lookup_storm_script(int extra_sections) {
     return script;
 }
 
-TEST_F(PathologicalTest, DISABLED_LookupsBetweenTwoKeysAreBounded) {
+TEST_F(PathologicalTest, LookupsBetweenTwoKeysAreBounded) {
     for (int extra : {0, 290}) {
         SCOPED_TRACE(extra);
         write_file("storm.mnu", lookup_storm_script(extra));
         const Outcome out = run(scratch("storm.mnu"), keys("11"));
         EXPECT_EQ(0, out.result);
         EXPECT_EQ(0u, out.keys_left);
-        EXPECT_TRUE(out.shows("Alku")) << out.screen();
+        EXPECT_TRUE(out.has_row("x")) << out.screen();
     }
 }
 
 // RL reads the first line of a file; a device without line ends, or a pipe
 // nobody writes to, must not stop the program.
-TEST_F(PathologicalTest, DISABLED_ReadLineFromFilesWithoutEnd) {
+TEST_F(PathologicalTest, ReadLineFromFilesWithoutEnd) {
     ASSERT_EQ(0, mkfifo(scratch("fifo").c_str(), 0600));
     write_file("endless.mnu",
                "[v]=alku|79\n"
@@ -348,25 +348,46 @@ TEST_F(PathologicalTest, DISABLED_ReadLineFromFilesWithoutEnd) {
 // --- Values that bring shell syntax into System lines --------------------
 
 TEST_F(PathologicalTest, SystemValuesRunNothingButTheScriptsCommand) {
-    const std::string markers[] = {"m_semi", "m_subst", "m_tick", "m_pipe", "m_redir", "m_quote"};
+    struct Value {
+        const char* set;       // how the script sets v
+        std::string expected;  // what v holds, and what the command must print
+    };
+    const Value values[] = {
+        {"=v;\\; touch m_semi", "; touch m_semi"},
+        {"=v;$\\(touch m_subst\\)", "$(touch m_subst)"},
+        {"=v;`touch m_tick`", "`touch m_tick`"},
+        {"=v;x \\| touch m_pipe", "x | touch m_pipe"},
+        {"=v;> m_redir", "> m_redir"},
+        {"=v;'\"' \\\\ $HOME", "'\"' \\ $HOME"},
+        {"RL values.txt;v", "x'; touch m_quote; echo '"},
+    };
     write_file("values.txt", "x'; touch m_quote; echo '\n");
-    write_file("system.mnu",
-               "[ret]=|6\n"
-               "[v]=|120\n"
-               "[] Komennot\n"
-               "1|1|@=v;\\; touch m_semi@@System echo (v) >/dev/null@\n"
-               "2|2|@=v;$\\(touch m_subst\\)@@System echo (v) >/dev/null@\n"
-               "3|3|@=v;`touch m_tick`@@System echo (v) >/dev/null@\n"
-               "4|4|@=v;x \\| touch m_pipe@@System echo (v) >/dev/null@\n"
-               "5|5|@=v;> m_redir@@System echo (v) >/dev/null@\n"
-               "6|6|@RL values.txt;v@@System echo (v) >/dev/null@\n");
-    const Outcome out = run(scratch("system.mnu"), keys("123456"), true);
+    std::string script = "[ret]=|6\n[v]=|120\n[] Komennot\n";
+    std::string keys_pressed;
+    int n = 0;
+    for (const Value& v : values) {
+        ++n;
+        script += std::to_string(n) + "|" + std::to_string(n) + "|@" + v.set +
+                  "@@System printf %s (v) >out" + std::to_string(n) + "@\n";
+        keys_pressed += std::to_string(n);
+    }
+    write_file("system.mnu", script);
+    const Outcome out = run(scratch("system.mnu"), keys(keys_pressed), true);
     EXPECT_EQ(0, out.result);
+    EXPECT_EQ(std::size(values), out.shell_commands.size());
+    n = 0;
+    for (const Value& v : values) {
+        ++n;
+        SCOPED_TRACE(v.set);
+        std::ifstream file(scratch("out" + std::to_string(n)), std::ios::binary);
+        std::stringstream printed;
+        printed << file.rdbuf();
+        EXPECT_EQ(v.expected, printed.str());
+    }
     // No value is ever part of the line the shell parses.
-    ASSERT_EQ(6u, out.shell_commands.size());
     for (const std::string& line : out.shell_commands)
-        EXPECT_EQ("echo \"${VALIKKO_VALUE_1}\" >/dev/null", line);
-    for (const std::string& marker : markers)
+        EXPECT_EQ(std::string::npos, line.find("touch")) << line;
+    for (const char* marker : {"m_semi", "m_subst", "m_tick", "m_pipe", "m_redir", "m_quote"})
         EXPECT_NE(0, access(scratch(marker).c_str(), F_OK)) << marker << " was created";
 }
 
