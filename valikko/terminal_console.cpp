@@ -319,37 +319,95 @@ void TerminalConsole::handle_signal_events() {
     }
 }
 
-void TerminalConsole::append_attribute(std::string& out, uint8_t attribute) {
+namespace {
+
+int foreground_sgr(uint8_t attribute) {
     const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
-    out += "\x1b[0;";
-    out += std::to_string((foreground >= 8 ? 90 : 30) + ANSI_COLOUR[foreground & 7]);
-    out += ';';
-    out += std::to_string(40 + ANSI_COLOUR[background]);
-    if (attribute & 0x80) out += ";5";
+    return (foreground >= 8 ? 90 : 30) + ANSI_COLOUR[foreground & 7];
+}
+int background_sgr(uint8_t attribute) {
+    return 40 + ANSI_COLOUR[(attribute >> 4) & 0x07];
+}
+bool blinks(uint8_t attribute) {
+    return (attribute & 0x80) != 0;
+}
+
+// Bytes of a decimal number below 1000.
+int digits(int value) {
+    return value >= 100 ? 3 : value >= 10 ? 2 : 1;
+}
+
+// Bytes of the cursor move append_move sends.
+int move_length(int column, int row) {
+    if (column == 0 && row == 0) return 3;
+    if (column == 0) return 3 + digits(row + 1);
+    return 4 + digits(row + 1) + digits(column + 1);
+}
+
+}  // namespace
+
+// From a known state only the colour that changed goes out. Switching blink
+// off, or both colours at once, takes the reset form: it costs at most two
+// bytes more and needs no "blink off" parameter from the terminal.
+void TerminalConsole::append_attribute(std::string& out, uint8_t attribute) {
+    const bool known = shown_attribute_ >= 0;
+    if (known && shown_attribute_ == attribute) return;
+    const uint8_t shown = static_cast<uint8_t>(shown_attribute_);
+    const bool new_foreground = !known || foreground_sgr(shown) != foreground_sgr(attribute);
+    const bool new_background = !known || background_sgr(shown) != background_sgr(attribute);
+    const bool blink_off = known && blinks(shown) && !blinks(attribute);
+    out += "\x1b[";
+    if (!known || blink_off || (new_foreground && new_background)) {
+        out += "0;";
+        out += std::to_string(foreground_sgr(attribute));
+        out += ';';
+        out += std::to_string(background_sgr(attribute));
+        if (blinks(attribute)) out += ";5";
+    } else {
+        const char* separator = "";
+        if (new_foreground) {
+            out += std::to_string(foreground_sgr(attribute));
+            separator = ";";
+        }
+        if (new_background) {
+            out += separator;
+            out += std::to_string(background_sgr(attribute));
+            separator = ";";
+        }
+        if (blinks(attribute) && !blinks(shown)) {
+            out += separator;
+            out += '5';
+        }
+    }
     out += 'm';
     shown_attribute_ = attribute;
 }
 
 void TerminalConsole::append_move(std::string& out, int column, int row) {
     out += "\x1b[";
-    out += std::to_string(row + 1);
-    out += ';';
-    out += std::to_string(column + 1);
+    if (column != 0 || row != 0) out += std::to_string(row + 1);
+    if (column != 0) {
+        out += ';';
+        out += std::to_string(column + 1);
+    }
     out += 'H';
     shown_column_ = column;
     shown_row_ = row;
 }
 
-void TerminalConsole::append_cell(std::string& out, Cell cell) {
-    if (shown_attribute_ != cell.attr) append_attribute(out, cell.attr);
-    const unsigned char c = cell.ch == 0 ? ' ' : cell.ch;
+void TerminalConsole::append_glyph(std::string& out, unsigned char ch) const {
+    const unsigned char c = ch == 0 ? ' ' : ch;
     if (utf8_)
         append_utf8(out, cp437_to_unicode(c));
     else if (c < 0x20 || c == 0x7F)
         out += '?';  // never a raw control byte
     else
         out += static_cast<char>(c);
+}
+
+void TerminalConsole::append_cell(std::string& out, Cell cell) {
+    if (shown_attribute_ != cell.attr) append_attribute(out, cell.attr);
+    append_glyph(out, cell.ch);
 }
 
 // Scrolls the terminal's first 25 rows the way the grid scrolled, so that a
@@ -373,23 +431,74 @@ void TerminalConsole::append_scrolls(std::string& out) {
         for (bool& known : shown_known_[row]) known = false;
 }
 
+// The attribute most of the screen's blanks have: clearing in it leaves the
+// fewest cells to paint.
+uint8_t TerminalConsole::clear_attribute(int columns, int rows) const {
+    int counts[256] = {};
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (cells_[row][column].ch == ' ') ++counts[cells_[row][column].attr];
+    int best = attribute_;
+    for (int attribute = 0; attribute < 256; ++attribute)
+        if (counts[attribute] > counts[best]) best = attribute;
+    return static_cast<uint8_t>(best);
+}
+
+// Clears the terminal in the attribute of most blanks; the terminal then
+// shows a known blank in that attribute everywhere.
+void TerminalConsole::append_clear(std::string& out, int columns, int rows) {
+    const uint8_t attribute = clear_attribute(columns, rows);
+    shown_attribute_ = -1;
+    append_attribute(out, attribute);
+    out += "\x1b[2J";
+    for (int row = 0; row < HEIGHT; ++row)
+        for (int column = 0; column < WIDTH; ++column) {
+            shown_[row][column] = {' ', attribute};
+            shown_known_[row][column] = true;
+        }
+    shown_column_ = -1;
+    shown_row_ = -1;
+}
+
+// Moving the cursor forward over cells the terminal already shows costs a
+// move; writing those cells again costs their bytes. When they are all in
+// one attribute, the terminal's SGR state or the one the next cell needs
+// anyway, and take fewer bytes than the move, they go out.
+bool TerminalConsole::append_gap(std::string& out, int column, int row) {
+    if (shown_row_ != row || shown_column_ < 0 || shown_column_ >= column) return false;
+    const uint8_t gap_attribute = cells_[row][shown_column_].attr;
+    if (gap_attribute != shown_attribute_ && gap_attribute != cells_[row][column].attr)
+        return false;
+    std::string gap;
+    for (int c = shown_column_; c < column; ++c) {
+        const Cell cell = cells_[row][c];
+        if (!shown_known_[row][c] || !(shown_[row][c] == cell)) return false;
+        if (cell.attr != gap_attribute) return false;
+        append_glyph(gap, cell.ch);
+        if (static_cast<int>(gap.size()) >= move_length(column, row)) return false;
+    }
+    if (shown_attribute_ != gap_attribute) append_attribute(out, gap_attribute);
+    out += gap;
+    shown_column_ = column;
+    return true;
+}
+
 void TerminalConsole::build_frame(std::string& out) {
+    const int rows = std::min(HEIGHT, term_rows_);
+    const int columns = std::min(WIDTH, term_columns_);
     if (full_redraw_) {
         full_redraw_ = false;
         pending_scrolls_ = 0;
-        out += "\x1b[0m\x1b[2J";
-        shown_attribute_ = -1;
-        shown_column_ = -1;
+        append_clear(out, columns, rows);
     } else {
         append_scrolls(out);
     }
-    const int rows = std::min(HEIGHT, term_rows_);
-    const int columns = std::min(WIDTH, term_columns_);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const Cell cell = cells_[row][column];
             if (shown_known_[row][column] && shown_[row][column] == cell) continue;
-            if (shown_row_ != row || shown_column_ != column) append_move(out, column, row);
+            if ((shown_row_ != row || shown_column_ != column) && !append_gap(out, column, row))
+                append_move(out, column, row);
             append_cell(out, cell);
             shown_[row][column] = cell;
             shown_known_[row][column] = true;

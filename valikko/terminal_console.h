@@ -54,6 +54,10 @@ class TerminalConsole : public Console {
     void handle_signal_events();
     void build_frame(std::string& out);
     void append_scrolls(std::string& out);
+    uint8_t clear_attribute(int columns, int rows) const;
+    void append_clear(std::string& out, int columns, int rows);
+    bool append_gap(std::string& out, int column, int row);
+    void append_glyph(std::string& out, unsigned char ch) const;
     void append_cell(std::string& out, Cell cell);
     void append_attribute(std::string& out, uint8_t attribute);
     void append_move(std::string& out, int column, int row);
