@@ -319,12 +319,48 @@ bool skip_rest_of_line(FILE* f) {
 
 }  // namespace
 
+namespace {
+
+// A line is read with one fgets into this buffer and then copied, so that
+// the caller's buffer gets only the line and its terminator, as if the
+// characters had been stored one by one.
+char line_scratch[INT16_MAX + 1];
+
+constexpr char SCRATCH_FILL = 0x01;
+
+// The length of what fgets stored in line_scratch, which was filled with
+// SCRATCH_FILL before: up to the first line feed, or else up to the last
+// NUL (the line itself may hold NUL bytes).
+int scratch_length(int room, bool& line_end) {
+    const void* feed = std::memchr(line_scratch, '\n', static_cast<std::size_t>(room));
+    line_end = feed != nullptr;
+    if (line_end) return static_cast<int>(static_cast<const char*>(feed) - line_scratch);
+    int end = room;
+    while (end > 0 && line_scratch[end] != '\0') --end;
+    return end;
+}
+
+// The text-stream rules for a CR or Ctrl+Z that ended the read part: a CR
+// before a line feed is dropped with it, a Ctrl+Z that is the file's last
+// byte is not text. The byte after them is looked at as text_getc does.
+int settle_last_byte(FILE* f, int length, bool& line_end) {
+    const char last = line_scratch[length - 1];
+    if (last != '\r' && last != CTRL_Z) return length;
+    const int next = getc(f);
+    if (last == '\r' && next == '\n') {
+        line_end = true;
+        return length - 1;
+    }
+    if (next == EOF) return last == CTRL_Z ? length - 1 : length;
+    ungetc(next, f);
+    return length;
+}
+
+}  // namespace
+
 int16_t f_lue_jono(FILE* f, char* jono, int16_t max_pituus) {
     if (jono == nullptr || f == nullptr || max_pituus < 1) return -2;
     if (feof(f)) return -1;
-    int stored = 0;
-    bool got_any = false;
-    bool line_end = false;
     if (max_pituus < 2) {
         // No room for a character: the line is only passed over.
         jono[0] = '\0';
@@ -334,19 +370,22 @@ int16_t f_lue_jono(FILE* f, char* jono, int16_t max_pituus) {
         while (c != EOF && c != '\n') c = text_getc(f);
         return 1;
     }
-    while (stored < max_pituus - 1) {
-        int c = text_getc(f);
-        if (c == EOF) break;
-        got_any = true;
-        if (c == '\n') {
-            line_end = true;
-            break;
+    const int room = max_pituus - 1;
+    std::memset(line_scratch, SCRATCH_FILL, static_cast<std::size_t>(max_pituus));
+    int length = 0;
+    bool line_end = false;
+    if (std::fgets(line_scratch, max_pituus, f) != nullptr) {
+        length = scratch_length(room, line_end);
+        if (line_end) {
+            if (length > 0 && line_scratch[length - 1] == '\r') --length;
+        } else if (length > 0) {
+            length = settle_last_byte(f, length, line_end);
         }
-        jono[stored++] = static_cast<char>(c);
     }
-    jono[stored] = '\0';
-    if (!got_any) return -2;
-    if (line_end) return stored == 0 ? 0 : 2;
+    std::memcpy(jono, line_scratch, static_cast<std::size_t>(length));
+    jono[length] = '\0';
+    if (line_end) return length == 0 ? 0 : 2;
+    if (length == 0) return -2;
     if (feof(f)) return 2;
     return skip_rest_of_line(f) ? 2 : 1;
 }
