@@ -2,6 +2,7 @@
 #include "shell_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,9 @@ struct Prepared {
 class ShellCommandTest : public testing::Test {
    protected:
     void SetUp() override {
-        const std::string path = testing::TempDir() + "shell_command_test.mnu";
+        // Test cases run as processes side by side: each has its own file.
+        const std::string path =
+            testing::TempDir() + "shell_command_test_" + std::to_string(getpid()) + ".mnu";
         FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs(
@@ -45,6 +48,7 @@ class ShellCommandTest : public testing::Test {
         std::fclose(f);
         MENU_RUN run{nullptr, 0, nullptr};
         ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0);
+        std::remove(path.c_str());
         for (int16_t n = 0; n < ARG_SLOTS; ++n) set_arg(n, ("arg" + std::to_string(n)).c_str());
     }
     void TearDown() override {
