@@ -189,7 +189,9 @@ TEST_F(SystemLineTest, ValueWithShellSyntaxArrivesAsText) {
     // Short relative names keep the lines within the shell line limit.
     char saved_cwd[4096];
     ASSERT_NE(nullptr, getcwd(saved_cwd, sizeof saved_cwd));
-    ASSERT_EQ(0, chdir(::testing::TempDir().c_str()));
+    std::string dir = ::testing::TempDir() + "cmd_shell_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir.data()));
+    ASSERT_EQ(0, chdir(dir.c_str()));
     const std::string out = "sysout";
     unlink("m");
     const std::string hostile = "; touch m ' \" $(touch m) `touch m` | > m \\";
@@ -218,6 +220,7 @@ TEST_F(SystemLineTest, ValueWithShellSyntaxArrivesAsText) {
     unlink(out.c_str());
     unlink("m");
     ASSERT_EQ(0, chdir(saved_cwd));
+    rmdir(dir.c_str());
 }
 
 TEST_F(SystemLineTest, ValueWithANewlineInACommentRunsNothing) {
