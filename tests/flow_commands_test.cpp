@@ -346,8 +346,9 @@ TEST_F(FlowTest, FormatWritesOneCheckedConversion) {
         {"PFc s;%d", ""},
         {"PFd r;%d", ""},
         {"PFi n;%", ""},
-        {"PFi n;%99999d", ""},
-        {"PFd r;%.99999f", ""},
+        {"PFi n;%-2000d|", "42"},  // wider than the buffer: formatted, then cut
+        {"PFi n;%100000d", ""},
+        {"PFd r;%.100000f", ""},
         {"PFi n;%'d", ""},
     };
     for (const Case& c : cases) {
@@ -359,11 +360,25 @@ TEST_F(FlowTest, FormatWritesOneCheckedConversion) {
 }
 
 TEST_F(FlowTest, FormatOutputIsCutAtTheBuffer) {
-    run_script_command("PFi n;%1999d");
-    EXPECT_EQ(80, cursor_x());  // a wide field fills the row
-    clear_screen_and_cursor();
-    run_script_command("PFi n;%2000d");
-    EXPECT_EQ(0, cursor_x());
+    for (const char* command : {"PFi n;%1999d", "PFi n;%2000d", "PFi n;%99999d"}) {
+        clear_screen_and_cursor();
+        run_script_command(command);
+        EXPECT_EQ(80, cursor_x()) << command;  // a wide field fills the row
+    }
+    // The command behind the filler runs only while the output still holds
+    // it: 1999 characters are kept, the 2000th is not.
+    struct Case {
+        std::size_t filler;
+        bool moved, marked;
+    };
+    const Case cases[] = {{1988, true, true}, {1989, true, false}, {1992, false, false}};
+    for (const Case& c : cases) {
+        set_var("big", (std::string(c.filler, 'a') + coded("@Goto 5,5@Z")).c_str());
+        clear_screen_and_cursor();
+        run_script_command("PFc big;%s");
+        EXPECT_EQ(c.moved, cursor_y() == 5) << c.filler;  // the row is the last number
+        EXPECT_EQ(c.marked, screen.char_at(5, 5) == 'Z') << c.filler;
+    }
 }
 
 TEST_F(FlowTest, FormattedTextRunsItsCommands) {

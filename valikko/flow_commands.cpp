@@ -24,8 +24,11 @@ namespace {
 
 constexpr int READ_LINE_SIZE = 80;
 constexpr int FORMAT_BUFFER_SIZE = 2000;
-// Width and precision of a PF conversion: nothing wider than the buffer.
-constexpr long MAX_FORMAT_FIELD = FORMAT_BUFFER_SIZE - 1;
+// Width and precision of a PF conversion. A wider field than the buffer is
+// formatted and cut like any long output; the bound only keeps the work of one
+// conversion small (the formatter counts every padding character, and a
+// width past the int range makes it fail).
+constexpr long MAX_FORMAT_FIELD = 99999;
 
 // The operand that starts `offset` characters into the command, or the
 // empty end of a shorter command.
