@@ -74,10 +74,11 @@ TEST_F(ScreenCommandsTest, GotoMovesTheCursorAndKeepsWhatIsMissing) {
         int x, y;
     };
     const Case cases[] = {
-        {"Goto 10,5", 10, 5},       {"Goto 10", 10, 9},         {"Goto -1,3", 7, 3},
-        {"Goto ,3", 0, 9},          {"Goto 200,40", 79, 24},    {"Goto 3, 4", 3, 4},
-        {"Goto 3 ,4", 3, 9},        {"Goto +2,+3", 2, 3},       {"Goto 5,-7", 5, 9},
-        {"Goto 99999999,1", 79, 1}, {"Goto -99999999,1", 7, 1}, {"Goto x,1", 0, 9},
+        {"Goto 10,5", 10, 5},        {"Goto 10", 10, 9},         {"Goto -1,3", 7, 3},
+        {"Goto ,3", 0, 9},           {"Goto 200,40", 79, 24},    {"Goto 3, 4", 3, 4},
+        {"Goto 3 ,4", 3, 9},         {"Goto +2,+3", 2, 3},       {"Goto 5,-7", 5, 9},
+        {"Goto 99999999,1", 79, 1},  {"Goto -99999999,1", 7, 1}, {"Goto x,1", 0, 9},
+        {"Goto 4294967301,1", 5, 1},  // a longer number keeps its low 32 bits
     };
     for (const Case& c : cases) {
         move_cursor(7, 9);
@@ -93,8 +94,9 @@ TEST_F(ScreenCommandsTest, ColorSetsTheAttributeOfLaterText) {
         int attribute;
     };
     const Case cases[] = {
-        {"C 0x1E", 0x1E},  {"C 30", 0x1E}, {"C 036", 0x1E}, {"C 0X1e", 0x1E},
-        {"C 0x11E", 0x1E}, {"C -1", 0xFF}, {"C red", 0x07}, {"C  4", 0x04},
+        {"C 0x1E", 0x1E}, {"C 30", 0x1E},    {"C 036", 0x1E},
+        {"C 0X1e", 0x1E}, {"C 0x11E", 0x1E}, {"C -1", 0xFF},
+        {"C red", 0x07},  {"C  4", 0x04},    {"C 4294967326", 0x1E},
     };
     for (const Case& c : cases) {
         set_color(0x07);
@@ -111,8 +113,8 @@ TEST_F(ScreenCommandsTest, TabWritesBlanksUpToTheColumn) {
         int end;
     };
     const Case cases[] = {
-        {10, "T 40", 40}, {0, "T 100", 78},  {10, "T 5", 10},
-        {10, "T 10", 10}, {0, "T 0x20", 32}, {3, "T x", 3},
+        {10, "T 40", 40},  {0, "T 100", 78}, {10, "T 5", 10},         {10, "T 10", 10},
+        {0, "T 0x20", 32}, {3, "T x", 3},    {0, "T 4294967336", 40},
     };
     for (const Case& c : cases) {
         start_at(c.start, 4);
@@ -143,6 +145,7 @@ TEST_F(ScreenCommandsTest, RepeatDrawsARowAndPutsTheCursorBack) {
         {5, "R 0x3;+", "+++"},
         {5, "R -3;+", ""},
         {5, "R many;+", ""},
+        {5, "R 4294967299;+", "+++"},
     };
     for (const Case& c : cases) {
         start_at(c.start, 2);

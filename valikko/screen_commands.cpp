@@ -29,64 +29,13 @@ std::tm system_clock_now() {
 
 clock_func clock_now = system_clock_now;
 
-bool is_blank_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-int digit_value(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
-
-// Bounded accumulation: a number with many digits reads as a large value
-// that every caller limits anyway.
-constexpr long NUMBER_LIMIT = 1000000;
-
-long accumulate(const char*& p, int base, bool& any) {
-    long value = 0;
-    for (int d; (d = digit_value(*p, base)) >= 0; ++p) {
-        any = true;
-        value = value * base + d;
-        if (value > NUMBER_LIMIT) value = NUMBER_LIMIT;
-    }
-    return value;
-}
-
 // A number as "%i" reads it: white space, a sign, then decimal, octal after
-// a leading 0 or hexadecimal after 0x. False when there is no number.
+// a leading 0 or hexadecimal after 0x; a longer number keeps its low bits.
+// False when there is no number.
 bool scan_integer(const char* text, long& out) {
-    const char* p = text;
-    while (is_blank_space(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    bool any = false;
-    long value;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2], 16) >= 0) {
-        p += 2;
-        value = accumulate(p, 16, any);
-    } else if (p[0] == '0') {
-        value = accumulate(p, 8, any);
-    } else {
-        value = accumulate(p, 10, any);
-    }
-    if (!any) return false;
-    out = negative ? -value : value;
-    return true;
-}
-
-// A number as "%d" reads it: white space, a sign, decimal digits.
-bool scan_decimal(const char*& p, long& out) {
-    const char* q = p;
-    while (is_blank_space(*q)) ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-') negative = *q++ == '-';
-    bool any = false;
-    long value = accumulate(q, 10, any);
-    if (!any) return false;
-    out = negative ? -value : value;
-    p = q;
+    int value = 0;
+    if (std::sscanf(text, "%i", &value) != 1) return false;
+    out = value;
     return true;
 }
 
@@ -139,16 +88,11 @@ char* format_date(const char* pattern) {
 }
 
 const char* cmd_goto(char* command) {
-    long column = 0;
-    long row = -1;
-    const char* p = command;
-    if (std::strncmp(p, "Goto", 4) == 0) {
-        p += 4;
-        if (scan_decimal(p, column) && *p == ',') {
-            ++p;
-            scan_decimal(p, row);
-        }
-    }
+    int column = 0;
+    int row = -1;
+    // The comma must follow the column directly; what was read before the
+    // first character that does not fit counts.
+    std::sscanf(command, "Goto %d,%d", &column, &row);
     if (column < 0) column = cursor_x();
     if (row < 0) row = cursor_y();
     move_cursor(limit(column, screen_width() - 1), limit(row, screen_height() - 1));
