@@ -55,14 +55,28 @@ int16_t show_header_section(MENU* section) {
     return show_section(section);
 }
 
-// The nearest header section [Messagej] with j <= item, if any.
-void show_item_header(int16_t item) {
-    for (int16_t j = item; j >= 0; --j) {
-        char name[40];
-        std::snprintf(name, sizeof name, "%cMessage%d%c", static_cast<char>(CODE_NAME_OPEN), j,
-                      static_cast<char>(CODE_NAME_CLOSE));
-        if (call_section(name, show_header_section)) return;
+void header_name(char* name, std::size_t size, int16_t item) {
+    std::snprintf(name, size, "%cMessage%d%c", static_cast<char>(CODE_NAME_OPEN), item,
+                  static_cast<char>(CODE_NAME_CLOSE));
+}
+
+// The nearest header section [Messagej] with j <= item, if any. The header
+// names are fixed texts whose lookups capture no arguments, so the answer
+// for the items before this one still holds: only [Messageitem] is new.
+// `nearest` and `nearest_item` carry that answer from item to item.
+void show_item_header(int16_t item, MENU*& nearest, int16_t& nearest_item) {
+    char name[40];
+    header_name(name, sizeof name, item);
+    if (MENU* found = find_menu(menu_table().menus, name)) {
+        nearest = found;
+        nearest_item = item;
+    } else if (nearest) {
+        // The lookup that found it again would leave the argument
+        // tokenizer where this one does.
+        header_name(name, sizeof name, nearest_item);
+        capture_args(name);
     }
+    if (nearest) show_header_section(nearest);
 }
 
 bool has_action(const MENU_ITEM& item) {
@@ -171,8 +185,10 @@ int16_t show_section(MENU* section) {
     if (!scope.allowed()) return 0;
     const bool headed = type_in_set(header_types, section->type);
     const bool variable = type_in_set(variable_types, section->type);
+    MENU* header = nullptr;
+    int16_t header_item = -1;
     for (int16_t i = 0; i < section->count; ++i) {
-        if (headed) show_item_header(i);
+        if (headed) show_item_header(i, header, header_item);
         int16_t ends_with_command = run_commands(section->items[i].text);
         if (variable) break;
         if (!ends_with_command && i != section->count - 1) put_decoded("\n");
