@@ -169,12 +169,54 @@ TEST_F(MenuLoopTest, HooksSurroundEveryPassAndAnApplicationAction) {
 }
 
 TEST_F(MenuLoopTest, OneSectionCanAnswerAllThreeMenuHooks) {
-    screen.push_text("A");
-    run_menu_file(
-        write_script("[log]=|80\n[Menu*]\n@=log;(log)H@\n[]\n@=log;(log)M@\nGo|A|Talletus\n")
-            .c_str(),
-        test_apps);
-    EXPECT_EQ("HMHHAHMH", value_of("log"));
+    struct Case {
+        const char* script;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"[log]=|80\n[Menu*]\n@=log;(log)H@\n[]\n@=log;(log)M@\nGo|A|Talletus\n", "HMHHAHMH"},
+        // A start section [*] before the hooks is its own hooks too.
+        {"[log]=|80\n[*]\n@=log;(log)S@\nGo|A|Talletus\n", "SSSSASSS"},
+    };
+    for (const Case& c : cases) {
+        restart();
+        screen.push_text("A");
+        run_menu_file(write_script(c.script).c_str(), test_apps);
+        EXPECT_EQ(c.log, value_of("log")) << c.script;
+    }
+}
+
+// The key chooses among the items of the section that is current once the
+// pass has been shown, also when a command of the display changed it.
+TEST_F(MenuLoopTest, KeyIsChosenInTheSectionCurrentAfterTheDisplay) {
+    struct Case {
+        const char* script;
+        const char* keys;
+        const char* log;
+        std::size_t keys_left;
+    };
+    const Case cases[] = {
+        {"[log]=|80\n[]\n@Mpush [Sub]@Start\nGo|G|@=log;(log)G@\n"
+         "[Sub]\nSub\nLeave|S|@=log;(log)S@@Exit@\n",
+         "S", "S", 0},
+        {"[log]=|80\n[MenuEnd]\n@Mpush [Sub]@\n[]\nStart\nGo|G|@=log;(log)G@\n"
+         "[Sub]\nSub\nLeave|S|@=log;(log)S@@Exit@\n",
+         "S", "S", 0},
+        // No section current: the start section's items choose.
+        {"[log]=|80\n[]\n@Mpop -1@Start\nGo|G|@=log;(log)G@@Exit@\n", "G", "G", 0},
+        // A section without choosable items has nothing to wait for: it is
+        // shown once and the run ends.
+        {"[log]=|80\n[]\n@Mpush [Info]@Start\nGo|G|@=log;(log)G@\n"
+         "[Info]\n@=log;(log)I@Info\n",
+         "G", "I", 1},
+    };
+    for (const Case& c : cases) {
+        restart();
+        screen.push_text(c.keys);
+        run_menu_file(write_script(c.script).c_str(), test_apps);
+        EXPECT_EQ(c.log, value_of("log")) << c.script;
+        EXPECT_EQ(c.keys_left, screen.keys_left()) << c.script;
+    }
 }
 
 TEST_F(MenuLoopTest, ApplicationActionIsHandedBackWithTheSameSectionKept) {
