@@ -9,6 +9,8 @@
 set -u
 
 BIN_DIR=${1:?usage: faults_test.sh BIN_DIR}
+# The program runs in a scratch directory: the path must not be relative.
+BIN_DIR=$(cd "$BIN_DIR" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 FIXTURES=$HERE/../fixtures
 VALIKKO=$BIN_DIR/valikko
