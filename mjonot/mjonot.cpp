@@ -324,7 +324,7 @@ namespace {
 // A line is read with one fgets into this buffer and then copied, so that
 // the caller's buffer gets only the line and its terminator, as if the
 // characters had been stored one by one.
-char line_scratch[INT16_MAX + 1];
+char line_scratch[INT16_MAX + 2];
 
 constexpr char SCRATCH_FILL = 0x01;
 
@@ -370,12 +370,19 @@ int16_t f_lue_jono(FILE* f, char* jono, int16_t max_pituus) {
         while (c != EOF && c != '\n') c = text_getc(f);
         return 1;
     }
+    // One character more than fits is read with the line, so that the line
+    // feed of a line that fits exactly comes in the same call; a character
+    // that is not one goes back to the stream.
     const int room = max_pituus - 1;
-    std::memset(line_scratch, SCRATCH_FILL, static_cast<std::size_t>(max_pituus));
+    std::memset(line_scratch, SCRATCH_FILL, static_cast<std::size_t>(max_pituus) + 1);
     int length = 0;
     bool line_end = false;
-    if (std::fgets(line_scratch, max_pituus, f) != nullptr) {
-        length = scratch_length(room, line_end);
+    if (std::fgets(line_scratch, max_pituus + 1, f) != nullptr) {
+        length = scratch_length(room + 1, line_end);
+        if (!line_end && length > room) {
+            ungetc(static_cast<unsigned char>(line_scratch[room]), f);
+            length = room;
+        }
         if (line_end) {
             if (length > 0 && line_scratch[length - 1] == '\r') --length;
         } else if (length > 0) {
@@ -386,7 +393,9 @@ int16_t f_lue_jono(FILE* f, char* jono, int16_t max_pituus) {
     jono[length] = '\0';
     if (line_end) return length == 0 ? 0 : 2;
     if (length == 0) return -2;
-    if (feof(f)) return 2;
+    // The file ended inside the line, or right after a CR that filled the
+    // buffer. A buffer filled by other characters has not looked past them.
+    if (feof(f) && (length < room || jono[room - 1] == '\r')) return 2;
     return skip_rest_of_line(f) ? 2 : 1;
 }
 
