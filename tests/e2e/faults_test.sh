@@ -188,6 +188,15 @@ wait_for "Tila ret=0." || fail "stty: the System command did not return; screen:
 send 1
 check_restored stty 0 "Vikavalikko"
 
+# --- Ctrl+C while a System command runs: the command ends, the menu goes on -
+start_menu sigint-in-command "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send 4
+wait_for "komento-alkoi" || fail "sigint-in-command: the command did not start"
+send C-c
+wait_for "Vikavalikko" || fail "sigint-in-command: the menu did not come back; screen: $(pane)"
+send 1
+check_restored sigint-in-command 0 "Vikavalikko"
+
 # --- System values with shell syntax ----------------------------------------------
 file_value="x;touch f1 \$(touch f2)\`touch f3\`|touch f4>f5 '\"\\ && touch f6"
 assigned_value="a;touch m1|touch m2 \$(touch m3)\`touch m4\`>m5'\"\\"
