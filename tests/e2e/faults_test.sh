@@ -202,7 +202,7 @@ file_value="x;touch f1 \$(touch f2)\`touch f3\`|touch f4>f5 '\"\\ && touch f6"
 assigned_value="a;touch m1|touch m2 \$(touch m3)\`touch m4\`>m5'\"\\"
 printf '%s\n' "$file_value" >"$WORK/values.txt"
 start_menu values "$FIXTURES/fault_values.mnu" "Tiedostosta"
-for item in 1 2 3; do
+for item in 1 2 3 4 5; do
     send "$item"
     wait_for_file "$WORK/o$item" || fail "values: item $item did not run its command"
 done
@@ -216,6 +216,9 @@ expect_output() {
 expect_output o1 "$file_value"
 expect_output o2 "$assigned_value"
 expect_output o3 "(v)"
+# The script may quote the reference itself; the value is still one word.
+expect_output o4 "$file_value"
+expect_output o5 "$file_value"
 for marker in f1 f2 f3 f4 f5 f6 m1 m2 m3 m4 m5; do
     [ -e "$WORK/$marker" ] && fail "values: the marker $marker was made: a value ran as a command"
 done
