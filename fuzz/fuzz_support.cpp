@@ -75,20 +75,30 @@ std::string write_scratch_file(const std::string& name, const uint8_t* data, siz
     return path;
 }
 
-PatientConsole::PatientConsole(double seconds_per_key)
-    : since_(std::chrono::steady_clock::now()), limit_(seconds_per_key) {}
+PatientConsole::PatientConsole(seconds soft_per_key, seconds soft_per_run, seconds hard_per_key)
+    : run_started_(clock::now()),
+      key_started_(run_started_),
+      soft_per_key_(soft_per_key),
+      soft_per_run_(soft_per_run),
+      hard_per_key_(hard_per_key) {}
 
 void PatientConsole::write(const char* text, std::size_t length) {
-    if (std::chrono::steady_clock::now() - since_ > limit_) {
-        std::fprintf(stderr, "fuzz: a key took more than %.1f s; the run ends there\n",
-                     limit_.count());
-        throw input_ended();
+    if (clock::now() - key_started_ > hard_per_key_) {
+        std::fprintf(stderr, "fuzz: a key is still drawing after %.0f s: its work is unbounded\n",
+                     hard_per_key_.count());
+        std::abort();
     }
     MemoryConsole::write(text, length);
 }
 
 int PatientConsole::read_key_byte() {
-    since_ = std::chrono::steady_clock::now();
+    const clock::time_point now = clock::now();
+    if (now - key_started_ > soft_per_key_ || now - run_started_ > soft_per_run_) {
+        std::fprintf(stderr, "fuzz: a slow key (%.1f s) or run (%.1f s); the run ends there\n",
+                     seconds(now - key_started_).count(), seconds(now - run_started_).count());
+        throw input_ended();
+    }
+    key_started_ = now;
     return MemoryConsole::read_key_byte();
 }
 

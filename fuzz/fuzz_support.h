@@ -11,19 +11,28 @@
 
 namespace fuzz {
 
-// The in-memory console with a patience limit: when drawing after a key has
-// gone on for longer than the limit, the run ends as if the user had given
-// up (input_ended), and the slow key is reported on stderr. A run that
-// never draws and never reads is still caught by libFuzzer's timeout.
+// The in-memory console with patience. A hostile script may spend its
+// whole display and lookup budget on every key; such a run is ended, as by a
+// user who gives up, at the next key read after a slow key or once the run
+// as a whole has been slow (reported on stderr, not a finding). A key that
+// goes on drawing past the hard limit has escaped its bounds: that aborts,
+// and libFuzzer keeps the input. A run that neither draws nor reads is left
+// to libFuzzer's own timeout.
 class PatientConsole : public MemoryConsole {
    public:
-    explicit PatientConsole(double seconds_per_key = 1.0);
+    using seconds = std::chrono::duration<double>;
+    PatientConsole(seconds soft_per_key = seconds(1), seconds soft_per_run = seconds(8),
+                   seconds hard_per_key = seconds(20));
     void write(const char* text, std::size_t length) override;
     int read_key_byte() override;
 
    private:
-    std::chrono::steady_clock::time_point since_;
-    std::chrono::duration<double> limit_;
+    using clock = std::chrono::steady_clock;
+    clock::time_point run_started_;
+    clock::time_point key_started_;
+    seconds soft_per_key_;
+    seconds soft_per_run_;
+    seconds hard_per_key_;
 };
 
 // A private directory for this process's temporary files (made once).

@@ -26,8 +26,8 @@ for t in "${targets[@]}"; do
         "$out/corpus/$t" "$here/corpus/$t" >"$log" 2>&1
     status=$?
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|INFO: seed corpus' "$log" | sed 's/^/   /'
-    slow=$(grep -c 'a key took more than' "$log")
-    [ "$slow" -eq 0 ] || echo "   runs ended by a slow key: $slow"
+    slow=$(grep -c 'fuzz: a slow key' "$log")
+    [ "$slow" -eq 0 ] || echo "   runs ended early by a slow key or run: $slow"
     if [ $status -ne 0 ] ||
         grep -qE 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error:|Test unit written' "$log"; then
         echo "   $t FAILED (status $status); log: $log"
