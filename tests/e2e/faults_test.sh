@@ -234,6 +234,21 @@ done
 [ "$(pane)" = "$expected_rows" ] ||
     fail "small: the screen is not the clipped menu:
 $(diff <(echo "$expected_rows") <(pane))"
+# Shrunk to a single cell and back: the same clipped menu again.
+"${TMUX_CMD[@]}" resize-window -t "$SESSION" -x 1 -y 1
+for ((i = 0; i < 100; i++)); do
+    [ "$(pane)" = "R" ] && break
+    sleep 0.05
+done
+[ "$(pane)" = "R" ] || fail "small: a 1x1 terminal shows '$(pane)'"
+"${TMUX_CMD[@]}" resize-window -t "$SESSION" -x 60 -y 20
+for ((i = 0; i < 100; i++)); do
+    [ "$(pane)" = "$expected_rows" ] && break
+    sleep 0.05
+done
+[ "$(pane)" = "$expected_rows" ] ||
+    fail "small: after 1x1 and back the screen is not the clipped menu:
+$(diff <(echo "$expected_rows") <(pane))"
 send 1
 check_restored small 0 "Rivi 01"
 
