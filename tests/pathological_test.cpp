@@ -170,12 +170,12 @@ TEST_F(PathologicalTest, CheckedInScriptsFinishWithinBounds) {
         {"pf_formats.mnu",
          keys("1"),
          0,
-         {},
-         // Fields wider than the output buffer are refused like other
-         // formats that do not fit.
-         {"n:.", "ss:.", "star:.", "wide:.", "prec:.", "long:.", "pos:.", "wrongtype:.",
-          "wrongreal:.", "two:.", "self:.", "pct:100% 42.", "okint:<   42>.", "okreal:<2.50>.",
-          "okstr:<teksti>.", "nul:(null)."},
+         // A width or precision that asks for more than the 1999 characters
+         // of the buffer is cut there: the row shows only its start.
+         {"prec:2.5000000000"},
+         {"n:.", "ss:.", "star:.", "wide:", "long:.", "pos:.", "wrongtype:.", "wrongreal:.",
+          "two:.", "self:.", "pct:100% 42.", "okint:<   42>.", "okreal:<2.50>.", "okstr:<teksti>.",
+          "nul:(null)."},
          {},
          true},
         {"long_values.mnu",
