@@ -133,6 +133,14 @@ check_restored() {
 
 start_session 80 25
 
+# --- a script that cannot be loaded: one line of text, the terminal untouched
+cases=$((cases + 1))
+rm -f "$WORK/status" "$WORK/after"
+run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-load-error"
+run_in_pane "'$VALIKKO' '$WORK/no-such-script'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+wait_for "Tiedostoa .mnu ei löydy" || fail "load-error: no message; screen: $(pane)"
+check_restored load-error 1 "no menu is ever shown"
+
 # --- Exit command; control bytes in a text show as glyphs, never act --------
 start_menu exit "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 wait_for "Ohjaus ←[31mPUNAINEN←[0m←]0;otsikko• loppu" ||
