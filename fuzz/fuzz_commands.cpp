@@ -6,6 +6,7 @@
 // stays as it is, so the interpreter also sees texts no loader produces.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,10 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::prepare_console(console);
     MENU_RUN run{nullptr, 0, demo_app_funcs};
     if (load_menu_file(path.c_str(), &run, demo_app_funcs) == 0) {
+        const std::string before(text, length);
         try {
             run_commands(text);
         } catch (const input_ended&) {
         }
+        // The interpreter cuts the text while it works and must give it
+        // back as it was, also when the keys ran out in the middle.
+        if (before != std::string(text)) {
+            std::fprintf(stderr, "fuzz: run_commands did not restore its text\n");
+            std::abort();
+        }
+        fuzz::check_engine_state();
     }
     std::free(text);
     fuzz::finish_run();

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PatientConsole console;
     fuzz::prepare_console(console);
     run_menu_file(path.c_str(), demo_app_funcs);
+    fuzz::check_engine_state();
     fuzz::finish_run();
     return 0;
 }

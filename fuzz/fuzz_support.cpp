@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "commands.h"
 #include "entry.h"
+#include "loader.h"
+#include "lookup.h"
 #include "memory_console.h"
 #include "screen.h"
 
@@ -107,6 +110,33 @@ void prepare_console(MemoryConsole& console) {
     console.set_shell_enabled(false);
     for (uint16_t key : FIXED_KEYS) console.push_key(key);
     set_console(&console);
+}
+
+namespace {
+
+void broken(const char* what) {
+    std::fprintf(stderr, "fuzz: engine state broken: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+void check_engine_state() {
+    const MENU_TABLE& table = menu_table();
+    if (table.depth < 0 || table.depth > MENU_STACK_SIZE) broken("section stack depth");
+    if (cursor_x() < 0 || cursor_x() > screen_width()) broken("cursor column");
+    if (cursor_y() < 0 || cursor_y() >= screen_height()) broken("cursor row");
+    if (!table.menus) return;
+    for (int i = 0; i < table.count; ++i) {
+        const MENU* section = table.menus[i];
+        if (section->count < 0 || section->count > MAX_ITEMS) broken("item count");
+        if (!type_in_set(variable_types, section->type) || section->count == 0) continue;
+        const MENU_ITEM& value = section->items[0];
+        if (value.text == NO_TEXT) continue;
+        if (value.size < 1 || std::memchr(value.text, 0, value.size) == nullptr)
+            broken("a value runs past its buffer");
+    }
+    if (NO_TEXT[0] != 0) broken("the shared empty text was written");
 }
 
 void finish_run() {

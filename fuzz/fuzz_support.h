@@ -43,6 +43,10 @@ std::string write_scratch_file(const std::string& name, const uint8_t* data, siz
 // Engine state every run starts from: a fixed clock, no shell, the console
 // in use, the fixed keys queued.
 void prepare_console(MemoryConsole& console);
+// What must hold after any run, whatever the script: the section stack and
+// the remembered cursor within their bounds, every variable's value ended
+// inside its buffer. Aborts (a finding) when not.
+void check_engine_state();
 // Releases the script and everything else the run kept, so that leak checks
 // see only what a run really lost.
 void finish_run();
