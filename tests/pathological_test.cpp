@@ -397,6 +397,53 @@ std::string repeated(unsigned char c, int n) {
     return std::string(static_cast<std::size_t>(n), static_cast<char>(c));
 }
 
+// Runs one command text as an item would (script characters turned into
+// the internal codes first).
+void run_script_text(const std::string& text) {
+    std::string coded = text;
+    decode_script_line(coded.data());
+    coded.resize(std::strlen(coded.c_str()));
+    run_commands(coded.data());
+}
+
+TEST_F(PathologicalTest, ValuesOfNineHundredNinetyNineCharacters) {
+    MENU_RUN run_state{nullptr, 0, demo_app_funcs};
+    ASSERT_EQ(0,
+              load_menu_file(pathological("long_values.mnu").c_str(), &run_state, demo_app_funcs));
+    MemoryConsole console;
+    console.set_shell_enabled(false);
+    set_console(&console);
+    const std::string letters = "abcdefghij";
+    std::string full;
+    while (full.size() < 999) full += letters;
+    full.resize(999);
+
+    // Through the script a value gets at most what is left of the 999
+    // characters of the expanded command after "=v;".
+    run_script_text("@=v;(w)(w)(w)(w)(w)@");
+    EXPECT_EQ(full.substr(0, 996), std::string(get_var("v")));
+    // An application can store all 999.
+    ASSERT_EQ(0, set_var("v", (full + "more").c_str()));
+    EXPECT_EQ(full, std::string(get_var("v")));
+    run_script_text("@=v;(v)(v)(v)@");
+    EXPECT_EQ(full.substr(0, 996), std::string(get_var("v")));
+    ASSERT_EQ(0, set_var("v", full.c_str()));
+    const std::string reference = std::string(1, static_cast<char>(CODE_REF_OPEN)) + "v" +
+                                  static_cast<char>(CODE_REF_CLOSE) + "tail";
+    heap_text expanded(expand_text(reference.c_str()));
+    EXPECT_EQ(full, std::string(expanded.get()));  // the tail does not fit any more
+
+    // A declared length of 0 leaves no value buffer, so no variable.
+    run_script_text("@=small;(v)@");
+    EXPECT_EQ(nullptr, get_var("small"));
+    run_script_text("@RL (v);v@");  // a file name of 999 characters opens nothing
+    EXPECT_EQ(full, std::string(get_var("v")));
+
+    run_script_text("@Goto 0,3@@PFc v;%s@");
+    EXPECT_EQ(full.substr(0, MemoryConsole::WIDTH), console.row_text(3));
+    set_console(nullptr);
+}
+
 TEST_F(PathologicalTest, ThousandNestedReferences) {
     write_file("vars.mnu", "[x]=arvo|10\n[] Alku\n");
     MENU_RUN run_state{nullptr, 0, demo_app_funcs};
