@@ -116,6 +116,7 @@ check_restored() {
         fail "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$after_file")"
     [ "$(pane_flag alternate_on)" = 0 ] || fail "$name: still on the alternate screen"
     [ "$(pane_flag wrap_flag)" = 1 ] || fail "$name: autowrap is off"
+    [ "$(pane_flag cursor_flag)" = 1 ] || fail "$name: the cursor is hidden"
     wait_for "$normal_text" || fail "$name: the normal screen's text is not back"
     pane | grep -qF -- "$menu_text" && fail "$name: the menu is still on the screen"
     # Echo: the typed command shows before Enter is pressed.
