@@ -197,6 +197,21 @@ wait_for "Tila ret=0." || fail "stty: the System command did not return; screen:
 send 1
 check_restored stty 0 "Vikavalikko"
 
+# --- output into a file, keys from the terminal: the terminal's mode comes
+# back although the screen went elsewhere
+cases=$((cases + 1))
+rm -f "$WORK/pid" "$WORK/status" "$WORK/after" "$WORK/screen.out"
+run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-redirected"
+send -l "sh '$WORK/run_menu.sh' '$FIXTURES/fault_menu.mnu' > '$WORK/screen.out'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+send Enter
+for ((i = 0; i < 200; i++)); do
+    grep -qF Vikavalikko "$WORK/screen.out" 2>/dev/null && break
+    sleep 0.05
+done
+grep -qF Vikavalikko "$WORK/screen.out" 2>/dev/null || fail "redirected: no menu in the output file"
+send 1
+check_restored redirected 0 "Vikavalikko"
+
 # --- Ctrl+C while a System command runs: the command ends, the menu goes on -
 start_menu sigint-in-command "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 send 4
