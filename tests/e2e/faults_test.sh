@@ -221,6 +221,13 @@ wait_for "Vikavalikko" || fail "sigint-in-command: the menu did not come back; s
 send 1
 check_restored sigint-in-command 0 "Vikavalikko"
 
+# --- SIGTERM while a System command runs: ends the program, terminal back --
+start_menu sigterm-in-command "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send 4
+wait_for "komento-alkoi" || fail "sigterm-in-command: the command did not start"
+kill -TERM "$(cat "$WORK/pid")"
+check_restored sigterm-in-command 143 "Vikavalikko"
+
 # --- System values with shell syntax ----------------------------------------------
 file_value="x;touch f1 \$(touch f2)\`touch f3\`|touch f4>f5 '\"\\ && touch f6"
 assigned_value="a;touch m1|touch m2 \$(touch m3)\`touch m4\`>m5'\"\\"
