@@ -217,7 +217,8 @@ start_menu sigint-in-command "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 send 4
 wait_for "komento-alkoi" || fail "sigint-in-command: the command did not start"
 send C-c
-wait_for "Vikavalikko" || fail "sigint-in-command: the menu did not come back; screen: $(pane)"
+# ret becomes 0 once the command has returned and the menu is drawn again.
+wait_for "Tila ret=0." || fail "sigint-in-command: the menu did not come back; screen: $(pane)"
 send 1
 check_restored sigint-in-command 0 "Vikavalikko"
 
