@@ -1,7 +1,9 @@
 // The script loader: reads a whole menu script once into the MENU_TABLE.
 #include "loader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,11 +46,80 @@ int hex_digit_value(unsigned char c) {
     return -1;
 }
 
-unsigned char script_code_of(char c) {
-    for (const CODE_PAIR* pair = script_codes; pair->character; ++pair)
-        if (pair->character == c) return pair->code;
-    return static_cast<unsigned char>(c);
+// The script characters' codes as a 256-entry table, and the bytes a
+// decoded line must stop at (the script characters and the backslash),
+// both built once from script_codes.
+struct script_code_table {
+    unsigned char code[256];
+    char stops[sizeof script_codes / sizeof script_codes[0] + 1];
+
+    script_code_table() {
+        bool taken[256] = {};
+        for (int c = 0; c < 256; ++c) code[c] = static_cast<unsigned char>(c);
+        int stop_count = 0;
+        stops[stop_count++] = '\\';
+        for (const CODE_PAIR* pair = script_codes; pair->character; ++pair) {
+            const unsigned char c = static_cast<unsigned char>(pair->character);
+            if (taken[c]) continue;  // the first pair of a character counts
+            taken[c] = true;
+            code[c] = pair->code;
+            stops[stop_count++] = pair->character;
+        }
+        stops[stop_count] = 0;
+    }
+};
+
+const script_code_table& script_code_tables() {
+    static const script_code_table tables;
+    return tables;
 }
+
+// The field texts of one load come from a few large blocks instead of one
+// heap block each; release_menu_table() frees the blocks. Variable values
+// stay in heap blocks of their own, since they are resized.
+class text_arena {
+   public:
+    char* copy(const char* text, std::size_t length) {
+        if (left_ < length + 1 && !new_block(length + 1)) return nullptr;
+        char* copy = next_;
+        std::memcpy(copy, text, length + 1);
+        next_ += length + 1;
+        left_ -= length + 1;
+        return copy;
+    }
+    void release() {
+        while (blocks_) {
+            block* next = blocks_->next;
+            std::free(blocks_);
+            blocks_ = next;
+        }
+        next_ = nullptr;
+        left_ = 0;
+    }
+
+   private:
+    struct block {
+        block* next;
+    };
+    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+
+    bool new_block(std::size_t needed) {
+        const std::size_t size = std::max(BLOCK_SIZE, sizeof(block) + needed);
+        block* fresh = static_cast<block*>(std::malloc(size));
+        if (!fresh) return false;
+        fresh->next = blocks_;
+        blocks_ = fresh;
+        next_ = reinterpret_cast<char*>(fresh) + sizeof(block);
+        left_ = size - sizeof(block);
+        return true;
+    }
+
+    block* blocks_ = nullptr;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+text_arena field_texts;
 
 // Returns false at the end of the file. f_lue_jono reads the file as a PC
 // text stream (no CR of a CR/LF pair, no final Ctrl+Z).
@@ -59,6 +130,14 @@ bool read_script_line(FILE* file, char* line) {
 }
 
 char* copy_field(const char* text) {
+    if (!text || !*text) return NO_TEXT;
+    char* copy = field_texts.copy(text, std::strlen(text));
+    return copy ? copy : NO_TEXT;
+}
+
+// A variable's value is a heap block of its own: size_value_buffer may
+// resize it.
+char* copy_value(const char* text) {
     if (!text || !*text) return NO_TEXT;
     char* copy = tee_jono(text);
     return copy ? copy : NO_TEXT;
@@ -125,15 +204,16 @@ void add_item(MENU* section, char* line) {
     }
 
     MENU_ITEM& item = section->items[section->count];
+    const bool variable = type_in_set(variable_types, section->type);
     if (!type_in_set(keep_trailing_types, section->type)) poista_lopputyhjat(fields[0]);
-    item.text = copy_field(fields[0]);
+    item.text = variable ? copy_value(fields[0]) : copy_field(fields[0]);
     if (item.text != NO_TEXT && type_in_set(left_trim_types, section->type))
         poista_alkutyhjat(item.text);
     item.keys = copy_field(fields[1] ? poista_lopputyhjat(fields[1]) : nullptr);
     item.action = copy_field(fields[2] ? poista_lopputyhjat(fields[2]) : nullptr);
     item.size = 0;
 
-    if (type_in_set(variable_types, section->type))
+    if (variable)
         size_value_buffer(item);
     else if (item.keys != NO_TEXT)
         ++section->choosable;
@@ -235,17 +315,27 @@ char decode_escape(char** cursor) {
     return static_cast<char>(next);
 }
 
+// Runs of plain characters are moved as a whole (not at all before the
+// first escape, which is the only thing that makes the text shorter).
 void decode_script_line(char* line) {
     if (!line) return;
+    const script_code_table& tables = script_code_tables();
     char* out = line;
-    for (char* in = line; *in; ++in) {
+    char* in = line;
+    for (;;) {
+        const std::size_t plain = std::strcspn(in, tables.stops);
+        if (out != in) std::memmove(out, in, plain);
+        out += plain;
+        in += plain;
+        if (*in == 0) break;
         if (*in == '\\') {
-            char c = decode_escape(&in);
+            const char c = decode_escape(&in);
             *out++ = c;
             if (c == 0) return;
         } else {
-            *out++ = static_cast<char>(script_code_of(*in));
+            *out++ = static_cast<char>(tables.code[static_cast<unsigned char>(*in)]);
         }
+        ++in;
     }
     *out = 0;
 }
@@ -253,6 +343,11 @@ void decode_script_line(char* line) {
 int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs) {
     FILE* file = open_menu_file(file_name, ".mnu", "rt", nullptr);
     if (!file) return 1;
+    // The stream's default buffer makes a read call per 4 KiB, which costs
+    // more than everything else a load does; every return below closes the
+    // file before the buffer can be used again.
+    static char read_buffer[64 * 1024];
+    std::setvbuf(file, read_buffer, _IOFBF, sizeof read_buffer);
 
     MENU_TABLE& table = menu_table();
     if (table.menus) release_menu_table();
@@ -306,14 +401,12 @@ void release_menu_table() {
         for (int i = 0; i < MAX_MENUS && table.menus[i]; ++i) {
             MENU* section = table.menus[i];
             release_text(section->name);
-            for (int k = 0; k < section->count; ++k) {
-                release_text(section->items[k].text);
-                release_text(section->items[k].keys);
-                release_text(section->items[k].action);
-            }
+            if (type_in_set(variable_types, section->type))
+                for (int k = 0; k < section->count; ++k) release_text(section->items[k].text);
             std::free(section);
         }
         std::free(table.menus);
     }
+    field_texts.release();
     table = MENU_TABLE{};
 }
