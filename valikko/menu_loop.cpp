@@ -96,6 +96,16 @@ void enter_section(MENU_TABLE& table, const char* action) {
     table.current = s;
 }
 
+// The key chooses in the section that is current once the pass has been
+// shown: a command of the display (Mpush, Mpop) may have made another one
+// current. None current stands for the start section. One without choosable
+// items has no key to wait for; the caller takes it up from the top, where it
+// is shown once and ends the run.
+MENU* section_to_choose_in(MENU_TABLE& table) {
+    if (!table.current && table.menus) table.current = find_menu(table.menus, START_NAME);
+    return table.current;
+}
+
 int16_t position_in(const char* keys, char key) {
     if (!keys || key == 0) return -1;
     return paikka(keys, key);
@@ -222,18 +232,20 @@ int16_t menu_loop(MENU_RUN* run) {
             table.current = find_menu(table.menus, START_NAME);
             if (!table.current) return 0;
         }
-        MENU* shown = table.current;
-        if (shown->choosable == 0) {
-            show_section(shown);
+        if (table.current->choosable == 0) {
+            show_section(table.current);
             return 0;
         }
         show_section_by_name("[MenuBegin]");
-        show_section(shown);
+        show_section(table.current);
         show_section_by_name("[MenuEnd]");
 
-        int16_t chosen = choose_item(shown, "", nullptr);
+        MENU* choosing = section_to_choose_in(table);
+        if (!choosing) return 0;
+        if (choosing->choosable == 0) continue;
+        int16_t chosen = choose_item(choosing, "", nullptr);
         if (chosen < 0) continue;
-        MENU_ITEM& item = shown->items[chosen];
+        MENU_ITEM& item = choosing->items[chosen];
         run->action = item.action;
         if (!has_action(item)) {
             table.current = pop_menu(&table);
