@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "entry.h"
 #include "lookup.h"
 #include "mjonot.h"
@@ -74,6 +78,187 @@ const script_code_table& script_code_tables() {
     return tables;
 }
 
+// An item line is decoded and split into its fields in one pass over the
+// line, a block of bytes at a time: every block is translated into internal
+// codes and stored whole, and only the bytes that end a plain run are looked
+// at one by one: the end of the line, a backslash, and the comment and
+// field codes (which also come from literal 0xF8/0xF9 bytes and escapes).
+// Blocks may read and write past the end of the line, so both buffers have
+// room for one more block after the longest line.
+constexpr std::size_t WIDEST_BLOCK = 32;
+constexpr std::size_t LINE_ROOM = SCRIPT_LINE_SIZE + WIDEST_BLOCK;
+
+constexpr int SCRIPT_CODE_COUNT = sizeof script_codes / sizeof script_codes[0] - 1;
+
+// Each block decoder stores the block at in, translated, at out, and
+// returns a bit per byte that ends a plain run. This one goes byte by byte
+// through the code table, where there are no vector instructions to use.
+struct table_blocks {
+    static constexpr std::size_t WIDTH = 16;
+    static unsigned decode(const char* in, char* out) {
+        const script_code_table& tables = script_code_tables();
+        unsigned ends = 0;
+        for (std::size_t i = 0; i < WIDTH; ++i) {
+            const unsigned char raw = static_cast<unsigned char>(in[i]);
+            const unsigned char decoded = tables.code[raw];
+            out[i] = static_cast<char>(decoded);
+            if (raw == 0 || raw == '\\' || decoded == CODE_COMMENT || decoded == CODE_FIELD)
+                ends |= 1u << i;
+        }
+        return ends;
+    }
+};
+
+#if defined(__SSE2__)
+// A byte equal to a script character becomes its code by one XOR with the
+// character XOR the code (each character has one pair).
+struct sse2_blocks {
+    static constexpr std::size_t WIDTH = 16;
+    static unsigned decode(const char* in, char* out) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        __m128i flip = _mm_setzero_si128();
+        for (int i = 0; i < SCRIPT_CODE_COUNT; ++i) {
+            const char character = script_codes[i].character;
+            const char difference = static_cast<char>(character ^ script_codes[i].code);
+            flip = _mm_or_si128(flip, _mm_and_si128(_mm_cmpeq_epi8(raw, _mm_set1_epi8(character)),
+                                                    _mm_set1_epi8(difference)));
+        }
+        const __m128i decoded = _mm_xor_si128(raw, flip);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), decoded);
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(raw, _mm_setzero_si128()),
+                         _mm_cmpeq_epi8(raw, _mm_set1_epi8('\\'))),
+            _mm_or_si128(_mm_cmpeq_epi8(decoded, _mm_set1_epi8(static_cast<char>(CODE_COMMENT))),
+                         _mm_cmpeq_epi8(decoded, _mm_set1_epi8(static_cast<char>(CODE_FIELD)))));
+        return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    }
+};
+
+// With AVX2 the code of a byte is found by table look-ups instead of a
+// comparison with every script character: the characters are kept in
+// slots by a 4-bit hash, (c + c / 16) mod 16, under which the eight differ,
+// and a byte is a script character when it equals the one in its slot.
+unsigned char script_code_hash(unsigned char c) {
+    return static_cast<unsigned char>((c + (c >> 4)) & 0x0F);
+}
+
+// The slots twice, once for each 128-bit half of a register. An empty slot
+// holds 0 with nothing to flip, so a byte that matches it stays as it is.
+struct hashed_script_codes {
+    alignas(32) unsigned char character[32] = {};
+    alignas(32) unsigned char flip[32] = {};
+    bool usable = true;  // false if two characters shared a slot
+
+    hashed_script_codes() {
+        bool taken[16] = {};
+        for (int i = 0; i < SCRIPT_CODE_COUNT; ++i) {
+            const unsigned char c = static_cast<unsigned char>(script_codes[i].character);
+            const unsigned char slot = script_code_hash(c);
+            if (taken[slot]) usable = false;
+            taken[slot] = true;
+            character[slot] = character[slot + 16] = c;
+            flip[slot] = flip[slot + 16] = c ^ script_codes[i].code;
+        }
+    }
+};
+
+const hashed_script_codes& hashed_codes() {
+    static const hashed_script_codes codes;
+    return codes;
+}
+
+struct avx2_blocks {
+    static constexpr std::size_t WIDTH = 32;
+    __attribute__((target("avx2"))) static unsigned decode(const char* in, char* out) {
+        const hashed_script_codes& codes = hashed_codes();
+        const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(raw, 4), low_nibble);
+        const __m256i slot = _mm256_and_si256(_mm256_add_epi8(raw, high), low_nibble);
+        const __m256i characters =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(codes.character));
+        const __m256i flips = _mm256_load_si256(reinterpret_cast<const __m256i*>(codes.flip));
+        const __m256i is_script = _mm256_cmpeq_epi8(raw, _mm256_shuffle_epi8(characters, slot));
+        const __m256i decoded =
+            _mm256_xor_si256(raw, _mm256_and_si256(is_script, _mm256_shuffle_epi8(flips, slot)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), decoded);
+        const __m256i ends = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(raw, _mm256_setzero_si256()),
+                            _mm256_cmpeq_epi8(raw, _mm256_set1_epi8('\\'))),
+            _mm256_or_si256(
+                _mm256_cmpeq_epi8(decoded, _mm256_set1_epi8(static_cast<char>(CODE_COMMENT))),
+                _mm256_cmpeq_epi8(decoded, _mm256_set1_epi8(static_cast<char>(CODE_FIELD)))));
+        return static_cast<unsigned>(_mm256_movemask_epi8(ends));
+    }
+};
+#endif
+
+// The fields of an item line, decoded into a buffer of their own: text,
+// keys and action, each from begin to end (not terminated). A field that
+// the line does not reach is empty.
+struct item_fields {
+    char* begin[3];
+    char* end[3];
+};
+
+// Decodes the line at in into out as decode_script_line would, cut at its
+// first comment code and split at its field codes, without a pass of its
+// own for each of those steps. Always inlined, so that each form of the
+// blocks is compiled for its own instruction set.
+template <class Blocks>
+__attribute__((always_inline)) inline void decode_fields_with(char* in, char* out,
+                                                              item_fields& fields) {
+    int field = 0;
+    fields.begin[0] = out;
+    for (;;) {
+        const unsigned ends = Blocks::decode(in, out);
+        if (ends == 0) {
+            in += Blocks::WIDTH;
+            out += Blocks::WIDTH;
+            continue;
+        }
+        const int plain = __builtin_ctz(ends);
+        in += plain;
+        out += plain;
+        unsigned char code = static_cast<unsigned char>(*out);
+        if (*in == 0) break;
+        if (*in == '\\') {
+            code = static_cast<unsigned char>(decode_escape(&in));
+            if (code == 0) break;
+        }
+        ++in;
+        if (code == CODE_COMMENT) break;
+        if (code == CODE_FIELD) {
+            // The separator's place is kept for the field's terminator.
+            fields.end[field] = out++;
+            if (++field == 3) break;  // a fourth field and further ones are dropped
+            fields.begin[field] = out;
+            continue;
+        }
+        *out++ = static_cast<char>(code);
+    }
+    if (field < 3) fields.end[field] = out;
+    for (int i = field + 1; i < 3; ++i) fields.begin[i] = fields.end[i] = out;
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) void decode_fields_avx2(char* in, char* out, item_fields& fields) {
+    decode_fields_with<avx2_blocks>(in, out, fields);
+}
+
+void decode_item_fields(char* in, char* out, item_fields& fields) {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2") && hashed_codes().usable;
+    if (has_avx2)
+        decode_fields_avx2(in, out, fields);
+    else
+        decode_fields_with<sse2_blocks>(in, out, fields);
+}
+#else
+void decode_item_fields(char* in, char* out, item_fields& fields) {
+    decode_fields_with<table_blocks>(in, out, fields);
+}
+#endif
+
 // The field texts of one load come from a few large blocks instead of one
 // heap block each; release_menu_table() frees the blocks. Variable values
 // stay in heap blocks of their own, since they are resized.
@@ -121,18 +306,20 @@ class text_arena {
 
 text_arena field_texts;
 
-// Returns false at the end of the file. f_lue_jono reads the file as a PC
-// text stream (no CR of a CR/LF pair, no final Ctrl+Z).
-bool read_script_line(FILE* file, char* line) {
-    if (f_lue_jono(file, line, SCRIPT_LINE_SIZE) < 0) return false;
-    decode_script_line(line);
-    return true;
+// text holds length characters and its terminator.
+char* copy_field(const char* text, std::size_t length) {
+    if (length == 0) return NO_TEXT;
+    char* copy = field_texts.copy(text, length);
+    return copy ? copy : NO_TEXT;
 }
 
-char* copy_field(const char* text) {
-    if (!text || !*text) return NO_TEXT;
-    char* copy = field_texts.copy(text, std::strlen(text));
-    return copy ? copy : NO_TEXT;
+// The field without its trailing blanks, terminated in place, as a copy; an
+// empty field is NO_TEXT.
+char* copy_trimmed_field(char* begin, char* end) {
+    while (end > begin && end[-1] == ' ') --end;
+    if (end == begin) return NO_TEXT;
+    *end = 0;
+    return copy_field(begin, static_cast<std::size_t>(end - begin));
 }
 
 // A variable's value is a heap block of its own: size_value_buffer may
@@ -186,31 +373,45 @@ void size_value_buffer(MENU_ITEM& item) {
     item.size = static_cast<int16_t>(new_size);
 }
 
-void add_item(MENU* section, char* line) {
+// A line that is already decoded (what follows a header's type character),
+// cut and split as decode_item_fields does.
+void split_decoded_fields(char* line, item_fields& fields) {
     char* comment = std::strchr(line, static_cast<char>(CODE_COMMENT));
     if (comment) *comment = 0;
-
-    char* fields[3] = {line, nullptr, nullptr};
-    for (int i = 1; i < 3 && fields[i - 1]; ++i) {
-        char* bar = std::strchr(fields[i - 1], static_cast<char>(CODE_FIELD));
-        if (!bar) break;
-        *bar = 0;
-        fields[i] = bar + 1;
+    int field = 0;
+    fields.begin[0] = line;
+    for (char* p = line;;) {
+        char* bar = std::strchr(p, static_cast<char>(CODE_FIELD));
+        if (!bar) {
+            fields.end[field] = p + std::strlen(p);
+            break;
+        }
+        fields.end[field] = bar;
+        if (++field == 3) return;  // a fourth field and further ones are dropped
+        p = bar + 1;
+        fields.begin[field] = p;
     }
-    // A fourth field and further ones are dropped.
-    if (fields[2]) {
-        char* bar = std::strchr(fields[2], static_cast<char>(CODE_FIELD));
-        if (bar) *bar = 0;
-    }
+    for (int i = field + 1; i < 3; ++i) fields.begin[i] = fields.end[i] = fields.end[field];
+}
 
+void add_item(MENU* section, const item_fields& fields) {
     MENU_ITEM& item = section->items[section->count];
     const bool variable = type_in_set(variable_types, section->type);
-    if (!type_in_set(keep_trailing_types, section->type)) poista_lopputyhjat(fields[0]);
-    item.text = variable ? copy_value(fields[0]) : copy_field(fields[0]);
+    char* text = fields.begin[0];
+    char* text_end = fields.end[0];
+    if (!type_in_set(keep_trailing_types, section->type))
+        while (text_end > text && text_end[-1] == ' ') --text_end;
+    if (text_end == text) {
+        item.text = NO_TEXT;
+    } else {
+        *text_end = 0;
+        item.text = variable ? copy_value(text)
+                             : copy_field(text, static_cast<std::size_t>(text_end - text));
+    }
     if (item.text != NO_TEXT && type_in_set(left_trim_types, section->type))
         poista_alkutyhjat(item.text);
-    item.keys = copy_field(fields[1] ? poista_lopputyhjat(fields[1]) : nullptr);
-    item.action = copy_field(fields[2] ? poista_lopputyhjat(fields[2]) : nullptr);
+    item.keys = copy_trimmed_field(fields.begin[1], fields.end[1]);
+    item.action = copy_trimmed_field(fields.begin[2], fields.end[2]);
     item.size = 0;
 
     if (variable)
@@ -275,6 +476,47 @@ int16_t start_section(char* line, MENU** section_out, char** rest) {
     section->type = type_of(*after, section->name);
     *rest = after + 1;
     return 0;
+}
+
+// A decoded line: a comment, a section header (whose rest may hold an item
+// or a further header) or an item line. Lines before the first header and
+// item lines past a section's last item are passed over.
+int16_t take_decoded_line(char* line, MENU*& section) {
+    for (;;) {
+        if (same_code(line[0], CODE_COMMENT)) return 0;
+        if (!same_code(line[0], CODE_NAME_OPEN)) break;
+        char* rest;
+        const int16_t status = start_section(line, &section, &rest);
+        if (status != 0 || !rest) return status;
+        line = rest;
+    }
+    if (section && section->count < MAX_ITEMS) {
+        item_fields fields;
+        split_decoded_fields(line, fields);
+        add_item(section, fields);
+    }
+    return 0;
+}
+
+// A line as read. Its first character alone tells a comment, a header or an
+// item line unless it is a backslash; an item line is decoded and split in
+// one pass into decoded, anything else decoded in place first.
+int16_t take_line(char* line, char* decoded, MENU*& section) {
+    const unsigned char first = static_cast<unsigned char>(line[0]);
+    if (first != '\\') {
+        const unsigned char code = script_code_tables().code[first];
+        if (code == CODE_COMMENT) return 0;
+        if (code != CODE_NAME_OPEN) {
+            if (section && section->count < MAX_ITEMS) {
+                item_fields fields;
+                decode_item_fields(line, decoded, fields);
+                add_item(section, fields);
+            }
+            return 0;
+        }
+    }
+    decode_script_line(line);
+    return take_decoded_line(line, section);
 }
 
 }  // namespace
@@ -361,35 +603,19 @@ int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app
         return 3;
     }
 
-    char buffer[SCRIPT_LINE_SIZE];
-    do {
-        if (!read_script_line(file, buffer)) {
-            std::fclose(file);
-            return 0;
-        }
-    } while (!same_code(buffer[0], CODE_NAME_OPEN));
-
+    // f_lue_jono reads the file as a PC text stream (no CR of a CR/LF pair,
+    // no final Ctrl+Z). The bytes past a line's end are only read by the
+    // decoding blocks, whose results there are never used; they start out
+    // cleared all the same.
+    char line[LINE_ROOM] = {};
+    char decoded[LINE_ROOM];
     MENU* section = nullptr;
-    char* line = buffer;
-    for (;;) {
-        if (same_code(line[0], CODE_COMMENT)) {
-            // a comment line
-        } else if (same_code(line[0], CODE_NAME_OPEN)) {
-            char* rest;
-            int16_t status = start_section(line, &section, &rest);
-            if (status != 0) {
-                std::fclose(file);
-                return status;
-            }
-            if (rest) {
-                line = rest;
-                continue;
-            }
-        } else if (section->count < MAX_ITEMS) {
-            add_item(section, line);
+    while (f_lue_jono(file, line, SCRIPT_LINE_SIZE) >= 0) {
+        const int16_t status = take_line(line, decoded, section);
+        if (status != 0) {
+            std::fclose(file);
+            return status;
         }
-        if (!read_script_line(file, buffer)) break;
-        line = buffer;
     }
     std::fclose(file);
     return 0;
