@@ -33,10 +33,11 @@ TITLE = "Päävalikko"
 
 NOTES = []
 
-# valikko as `make build` links it, then with the C++ runtime linked in
-# statically, then fully static.
+# valikko as `make build` links it (fully static where the toolchain can,
+# else with the C++ runtime linked in statically), then the two link forms
+# on their own.
 LINK_VARIANTS = ["valikko_static", "valikko_full_static"]
-LINK_LABEL = {"valikko": "libstdc++ shared", "valikko_static": "libstdc++ static",
+LINK_LABEL = {"valikko": "as built", "valikko_static": "libstdc++ static",
               "valikko_full_static": "fully static (-static)"}
 
 
