@@ -174,6 +174,14 @@ start_menu sighup "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 kill -HUP "$(cat "$WORK/pid")"
 check_restored sighup 129 "Vikavalikko"
 
+# --- SIGQUIT (Ctrl+\) and a crash signal: restored, then the signal's status
+start_menu sigquit "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+send -H 1c
+check_restored sigquit 131 "Vikavalikko"
+start_menu sigsegv "$FIXTURES/fault_menu.mnu" "Vikavalikko"
+kill -SEGV "$(cat "$WORK/pid")"
+check_restored sigsegv 139 "Vikavalikko"
+
 # --- Ctrl+Z, then fg: restored while stopped, raw again after ------------------
 # The shell goes on with its command list once the program stops, so the
 # settings are saved while it is stopped (status 148 = 128 + SIGTSTP).
