@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The real program in tmux when things go wrong: whatever ends it (Exit, end
-# of input, SIGINT, SIGTERM, SIGHUP, Ctrl+Z with fg, a shell command that
-# changes the terminal mode itself), the user's terminal comes back as it
-# was: the same stty settings, the normal screen, autowrap on, echo on. A
-# terminal smaller than 80x25 shows the menu clipped, and values with shell
-# syntax run nothing but the script's own command.
+# The real program in tmux when things go wrong. Whatever ends it (Exit, the
+# application, end of input, SIGINT, SIGTERM, SIGHUP, SIGQUIT, a crash
+# signal, Ctrl+Z with fg, a signal while a shell command runs, a shell
+# command that changes the terminal mode itself, output into a file, a
+# script that cannot be loaded), the user's terminal comes back as it was:
+# the same stty settings, the normal screen with its text, autowrap on, the
+# cursor visible, echo on. Control bytes in a menu text never reach the
+# terminal; a terminal smaller than 80x25 shows the menu clipped; values
+# with shell syntax, from a file or an assignment, run nothing but the
+# script's own command.
 # Usage: faults_test.sh BIN_DIR
 set -u
 
