@@ -1,0 +1,53 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "loader.h"
+
+std::string coded(std::string text) {
+    decode_script_line(text.data());
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::string fixture(const char* name) {
+    return std::string(FIXTURE_DIR) + "/" + name;
+}
+
+std::string value_of(const char* name) {
+    const char* value = get_var(name);
+    return value ? value : "<none>";
+}
+
+std::string screen_text(const MemoryConsole& screen) {
+    std::string text = screen.text();
+    text.erase(text.find_last_not_of('\n') + 1);
+    return text;
+}
+
+bool shows(const MemoryConsole& screen, const std::string& text) {
+    return screen.text().find(text) != std::string::npos;
+}
+
+std::string write_temp_file(const std::string& stem, const std::string& bytes,
+                            const std::string& suffix) {
+    static int serial = 0;
+    const std::string path = ::testing::TempDir() + stem + "_" + std::to_string(getpid()) + "_" +
+                             std::to_string(serial++) + suffix;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+void load_script_file(const std::string& path, const APP_FUNC* apps) {
+    MENU_RUN run{nullptr, 0, nullptr};
+    ASSERT_EQ(load_menu_file(path.c_str(), &run, apps), 0) << path;
+}
+
+void load_fresh_text(const std::string& stem, const std::string& text) {
+    const std::string path = write_temp_file(stem, text);
+    reset_engine();
+    load_script_file(path);
+}

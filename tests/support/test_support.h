@@ -1,0 +1,55 @@
+// Helpers that the engine's tests share: script text in internal codes,
+// fixtures, temporary script files, values and screen text, and a test
+// fixture with a fresh engine drawing on a MemoryConsole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "entry.h"
+#include "memory_console.h"
+#include "screen.h"
+#include "valikko.h"
+
+// A text in the internal codes, as the loader stores script text.
+std::string coded(std::string text);
+
+// The path of a file in tests/fixtures.
+std::string fixture(const char* name);
+
+// The variable's value, "<none>" when there is no such variable.
+std::string value_of(const char* name);
+
+// The screen without its trailing empty rows.
+std::string screen_text(const MemoryConsole& screen);
+
+// Whether the text stands anywhere on the screen.
+bool shows(const MemoryConsole& screen, const std::string& text);
+
+// Writes the bytes to a new file of this test process's own (tests run as
+// processes side by side) and returns its path. The stem tells whose it is.
+std::string write_temp_file(const std::string& stem, const std::string& bytes,
+                            const std::string& suffix = ".mnu");
+
+// Loads the script file; the test fails when it does not load.
+void load_script_file(const std::string& path, const APP_FUNC* apps = nullptr);
+
+// A fresh engine, then the script text from a temporary file of its own.
+void load_fresh_text(const std::string& stem, const std::string& text);
+
+// A fresh engine drawing on its own MemoryConsole, and none left after.
+class EngineTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        reset_engine();
+        set_console(&screen);
+    }
+    void TearDown() override {
+        reset_engine();
+        set_console(nullptr);
+    }
+
+    MemoryConsole screen;
+};
