@@ -3,12 +3,11 @@
 #include "commands.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "entry.h"
@@ -17,42 +16,17 @@
 #include "memory_console.h"
 #include "menu_loop.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-std::string fixture(const char* name) {
-    return std::string(FIXTURE_DIR) + "/" + name;
-}
-
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-std::string value_of(const char* name) {
-    const char* value = get_var(name);
-    return value ? value : "<none>";
-}
-
-std::string screen_text(const MemoryConsole& screen) {
-    std::string text = screen.text();
-    text.erase(text.find_last_not_of('\n') + 1);
-    return text;
-}
-
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public EngineTest {
    protected:
     void SetUp() override {
-        reset_engine();
-        set_console(&screen);
+        EngineTest::SetUp();
         MENU_RUN run{nullptr, 0, nullptr};
         ASSERT_EQ(0, load_menu_file(fixture("cmd_basic.mnu").c_str(), &run, nullptr));
-    }
-    void TearDown() override {
-        reset_engine();
-        set_console(nullptr);
     }
     // Runs a script text (script characters) and checks it is whole after.
     int16_t run_text(const std::string& script_text) {
@@ -62,8 +36,6 @@ class CommandsTest : public ::testing::Test {
         EXPECT_EQ(before, text) << "text not restored: " << script_text;
         return result;
     }
-
-    MemoryConsole screen;
 };
 
 TEST_F(CommandsTest, TextAndCommandsAreWrittenInOrder) {

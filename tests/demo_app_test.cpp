@@ -3,8 +3,8 @@
 #include "demo_app.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -15,6 +15,7 @@
 #include "memory_console.h"
 #include "menu_loop.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
@@ -51,27 +52,13 @@ const char* const no_variables =
     "[Editoi1]-\n"
     "Editoi1@Goto 10,20@\n";
 
-class DemoAppTest : public ::testing::Test {
+class DemoAppTest : public EngineTest {
    protected:
-    void SetUp() override {
-        reset_engine();
-        set_console(&screen);
-    }
-    void TearDown() override {
-        reset_engine();
-        set_console(nullptr);
-    }
-
-    void load_path(const std::string& path) {
-        MENU_RUN run{nullptr, 0, nullptr};
-        ASSERT_EQ(load_menu_file(path.c_str(), &run, demo_app_funcs), 0) << path;
-    }
+    void load_path(const std::string& path) { load_script_file(path, demo_app_funcs); }
 
     void load_text(const std::string& text) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string path = ::testing::TempDir() + "demo_app_" + info->name() + "_" +
-                           std::to_string(getpid()) + ".mnu";
-        std::ofstream(path, std::ios::binary) << text;
+        const std::string path = write_temp_file(std::string("demo_app_") + info->name(), text);
         load_path(path);
         std::remove(path.c_str());
     }
@@ -83,11 +70,7 @@ class DemoAppTest : public ::testing::Test {
         return get_var_int("ret");
     }
 
-    bool shows(const std::string& text) const {
-        return screen.text().find(text) != std::string::npos;
-    }
-
-    MemoryConsole screen;
+    bool shows(const std::string& text) const { return ::shows(screen, text); }
 };
 
 TEST_F(DemoAppTest, TableHasTwelveRowsInOrder) {

@@ -13,6 +13,7 @@
 #include "memory_console.h"
 #include "mjonot.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
@@ -33,29 +34,14 @@ constexpr uint16_t END = 0x4F00;
 constexpr uint16_t DOWN = 0x5000;
 constexpr uint16_t DEL = 0x5300;
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public EngineTest {
    protected:
-    void SetUp() override {
-        reset_engine();
-        set_console(&screen);
-    }
-    void TearDown() override {
-        reset_engine();
-        set_console(nullptr);
-    }
-
-    void load(const char* fixture_name) {
-        MENU_RUN run{nullptr, 0, nullptr};
-        std::string path = std::string(FIXTURE_DIR) + "/" + fixture_name;
-        ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0) << path;
-    }
+    void load(const char* fixture_name) { load_script_file(fixture(fixture_name)); }
 
     // The field's cells on its row, from the start column.
     std::string shown(int column, int row, std::size_t length) const {
         return screen.row_text(row).substr(column, length);
     }
-
-    MemoryConsole screen;
 };
 
 struct key_case {

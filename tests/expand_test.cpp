@@ -2,12 +2,10 @@
 #include "expand.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,24 +13,13 @@
 #include "loader.h"
 #include "lookup.h"
 #include "scoped_text.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 void load_text(const std::string& text) {
-    static int serial = 0;
-    std::string path = testing::TempDir() + "core_expand_" + std::to_string(getpid()) + "_" +
-                       std::to_string(serial++) + ".mnu";
-    std::ofstream(path, std::ios::binary) << text;
-    reset_engine();
-    MENU_RUN run{nullptr, 0, nullptr};
-    ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0);
+    load_fresh_text("core_expand", text);
 }
 
 std::string expanded(const std::string& text) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,30 +15,10 @@
 #include "memory_console.h"
 #include "menu_loop.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
-
-std::string fixture(const char* name) {
-    return std::string(FIXTURE_DIR) + "/" + name;
-}
-
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-std::string value_of(const char* name) {
-    const char* value = get_var(name);
-    return value ? value : "<none>";
-}
-
-std::string screen_text(const MemoryConsole& screen) {
-    std::string text = screen.text();
-    text.erase(text.find_last_not_of('\n') + 1);
-    return text;
-}
 
 int calls = 0;
 int16_t app_first() {
@@ -63,19 +42,14 @@ class NoShellConsole : public MemoryConsole {
     int run_shell(const char*) override { return -1; }
 };
 
-class FlowTest : public ::testing::Test {
+class FlowTest : public EngineTest {
    protected:
     void SetUp() override {
-        reset_engine();
+        EngineTest::SetUp();
         screen.set_shell_enabled(false);
-        set_console(&screen);
         MENU_RUN run{nullptr, 0, nullptr};
         ASSERT_EQ(0, load_menu_file(fixture("cmd_flow.mnu").c_str(), &run, test_apps));
         calls = 0;
-    }
-    void TearDown() override {
-        reset_engine();
-        set_console(nullptr);
     }
     // Runs one command as the script writes it, between two '@'.
     void run_script_command(const std::string& command) {
@@ -91,9 +65,7 @@ class FlowTest : public ::testing::Test {
     // A file of this test's own.
     std::string write_file(const std::string& content) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string path = ::testing::TempDir() + "cmd_" + info->name() + "_" +
-                           std::to_string(getpid()) + "_" + std::to_string(files++) + ".txt";
-        std::ofstream(path, std::ios::binary) << content;
+        std::string path = write_temp_file(std::string("cmd_") + info->name(), content, ".txt");
         made.push_back(path);
         return path;
     }
@@ -101,9 +73,7 @@ class FlowTest : public ::testing::Test {
         for (const std::string& path : made) unlink(path.c_str());
     }
 
-    MemoryConsole screen;
     std::vector<std::string> made;
-    int files = 0;
 };
 
 TEST_F(FlowTest, IncrementAddsInRealsAndStoresTheShortForm) {

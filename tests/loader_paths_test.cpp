@@ -3,29 +3,24 @@
 // Both must give the same item, wherever in the line's blocks the script
 // characters, escapes and field codes fall.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "entry.h"
 #include "loader.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
 std::string write_script(const std::string& bytes) {
-    static int serial = 0;
-    const std::string path = testing::TempDir() + "loader_paths_" + std::to_string(getpid()) + "_" +
-                             std::to_string(serial++) + ".mnu";
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return write_temp_file("loader_paths", bytes);
 }
 
 std::string field(const char* text) {

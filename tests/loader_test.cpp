@@ -3,38 +3,22 @@
 #include "loader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "entry.h"
 #include "lookup.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-// Script text (plain script characters) in internal codes.
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-std::string temp_path(const std::string& stem) {
-    static int serial = 0;
-    return testing::TempDir() + "core_loader_" + std::to_string(getpid()) + "_" + stem + "_" +
-           std::to_string(serial++) + ".mnu";
-}
-
 std::string write_file(const std::string& bytes) {
-    std::string path = temp_path("script");
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return write_temp_file("core_loader_script", bytes);
 }
 
 int16_t load_file(const std::string& path) {

@@ -3,11 +3,9 @@
 #include "lookup.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,24 +13,13 @@
 #include "loader.h"
 #include "memory_console.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 void load_text(const std::string& text) {
-    static int serial = 0;
-    std::string path = testing::TempDir() + "core_lookup_" + std::to_string(getpid()) + "_" +
-                       std::to_string(serial++) + ".mnu";
-    std::ofstream(path, std::ios::binary) << text;
-    reset_engine();
-    MENU_RUN run{nullptr, 0, nullptr};
-    ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0);
+    load_fresh_text("core_lookup", text);
 }
 
 std::string name_of(const MENU* section) {

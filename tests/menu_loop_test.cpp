@@ -3,10 +3,8 @@
 #include "menu_loop.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,40 +14,16 @@
 #include "lookup.h"
 #include "memory_console.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-std::string fixture(const char* name) {
-    return std::string(FIXTURE_DIR) + "/" + name;
-}
-
 // A script in a file of this test's own (tests may run in parallel).
 std::string write_script(const std::string& text) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = ::testing::TempDir() + "loop_" + info->test_suite_name() + "_" +
-                       info->name() + "_" + std::to_string(getpid()) + ".mnu";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-// A text in the internal codes, as the loader stores script text.
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-std::string value_of(const char* name) {
-    const char* value = get_var(name);
-    return value ? value : "<none>";
-}
-
-// The screen without its trailing empty rows.
-std::string screen_text(const MemoryConsole& screen) {
-    std::string text = screen.text();
-    text.erase(text.find_last_not_of('\n') + 1);
-    return text;
+    return write_temp_file(std::string("loop_") + info->test_suite_name() + "_" + info->name(),
+                           text);
 }
 
 int16_t app_save() {
@@ -62,16 +36,8 @@ const APP_FUNC test_apps[] = {
     {nullptr, 0, nullptr},
 };
 
-class MenuLoopTest : public ::testing::Test {
+class MenuLoopTest : public EngineTest {
    protected:
-    void SetUp() override {
-        reset_engine();
-        set_console(&screen);
-    }
-    void TearDown() override {
-        reset_engine();
-        set_console(nullptr);
-    }
     void load(const std::string& path) {
         ASSERT_EQ(0, load_menu_file(path.c_str(), &run, test_apps)) << path;
     }
@@ -83,7 +49,6 @@ class MenuLoopTest : public ::testing::Test {
         set_console(&screen);
     }
 
-    MemoryConsole screen;
     MENU_RUN run{nullptr, 0, nullptr};
 };
 

@@ -1,8 +1,7 @@
 // Messages: lookup by name and number, arguments in the slots, answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "loader.h"
 #include "memory_console.h"
 #include "screen.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
@@ -17,38 +17,20 @@ namespace {
 constexpr uint16_t ENTER = 13;
 constexpr uint16_t ESC = 27;
 
-class MessageTest : public ::testing::Test {
+class MessageTest : public EngineTest {
    protected:
-    void SetUp() override {
-        reset_engine();
-        set_console(&screen);
-    }
-    void TearDown() override {
-        reset_engine();
-        set_console(nullptr);
-    }
-
-    void load_path(const std::string& path) {
-        MENU_RUN run{nullptr, 0, nullptr};
-        ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0) << path;
-    }
-    void load_fixture() { load_path(std::string(FIXTURE_DIR) + "/message_sections.mnu"); }
+    void load_path(const std::string& path) { load_script_file(path); }
+    void load_fixture() { load_path(fixture("message_sections.mnu")); }
 
     // A script in a file of this test's own (tests may run in parallel).
     void load_text(const std::string& text) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string path = ::testing::TempDir() + "message_" + info->name() + "_" +
-                           std::to_string(getpid()) + ".mnu";
-        std::ofstream(path, std::ios::binary) << text;
+        const std::string path = write_temp_file(std::string("message_") + info->name(), text);
         load_path(path);
         std::remove(path.c_str());
     }
 
-    bool shows(const std::string& text) const {
-        return screen.text().find(text) != std::string::npos;
-    }
-
-    MemoryConsole screen;
+    bool shows(const std::string& text) const { return ::shows(screen, text); }
 };
 
 TEST_F(MessageTest, NumberedSectionIsLookedUpFirst) {

@@ -10,14 +10,9 @@
 #include "loader.h"
 #include "memory_console.h"
 #include "screen.h"
+#include "test_support.h"
 
 namespace {
-
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
 
 std::tm fixed_time{};
 std::tm fixed_clock() {
@@ -33,18 +28,16 @@ void set_date(int day, int month, int year, int hour = 23, int minute = 20) {
     fixed_time.tm_min = minute;
 }
 
-class ScreenCommandsTest : public ::testing::Test {
+class ScreenCommandsTest : public EngineTest {
    protected:
     void SetUp() override {
-        reset_engine();
-        set_console(&screen);
+        EngineTest::SetUp();
         set_clock(fixed_clock);
         set_date(21, 12, 2024);
     }
     void TearDown() override {
         set_clock(nullptr);
-        reset_engine();
-        set_console(nullptr);
+        EngineTest::TearDown();
     }
     void run_script_command(const std::string& command) {
         std::string text = coded("@" + command + "@");
@@ -64,8 +57,6 @@ class ScreenCommandsTest : public ::testing::Test {
         return screen.row_text(row).substr(static_cast<std::size_t>(from),
                                            static_cast<std::size_t>(length));
     }
-
-    MemoryConsole screen;
 };
 
 TEST_F(ScreenCommandsTest, GotoMovesTheCursorAndKeepsWhatIsMissing) {

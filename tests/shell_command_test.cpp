@@ -13,15 +13,10 @@
 #include "loader.h"
 #include "lookup.h"
 #include "scoped_text.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
-
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
 
 struct Prepared {
     std::string line;  // with the internal codes turned back

@@ -1,39 +1,21 @@
 // Variables: lookup through variable sections, values as text, 16-bit
 // integers and reals.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "entry.h"
 #include "loader.h"
 #include "lookup.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-std::string coded(std::string text) {
-    decode_script_line(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 void load_text(const std::string& text) {
-    static int serial = 0;
-    std::string path = testing::TempDir() + "core_variables_" + std::to_string(getpid()) + "_" +
-                       std::to_string(serial++) + ".mnu";
-    std::ofstream(path, std::ios::binary) << text;
-    reset_engine();
-    MENU_RUN run{nullptr, 0, nullptr};
-    ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0);
-}
-
-std::string value_of(const char* name) {
-    const char* value = get_var(name);
-    return value ? value : "<none>";
+    load_fresh_text("core_variables", text);
 }
 
 class VariablesTest : public testing::Test {
