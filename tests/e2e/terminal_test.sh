@@ -17,62 +17,24 @@ if [ ! -x "$KEYECHO" ]; then
     exit 1
 fi
 
-SOCKET="valikko_terminal_$$"
-WORK=$(mktemp -d)
-TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+SESSION="test"
+# shellcheck source=lib.sh
+source "$(cd "$(dirname "$0")" && pwd)/lib.sh"
+e2e_start valikko_terminal_
 failures=0
 
-cleanup() {
-    "${TMUX_CMD[@]}" kill-server >/dev/null 2>&1
-    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
-}
-trap cleanup EXIT
-
-fail() {
+# A failed check is counted and the others still run.
+fail_check() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
-
-pane() { "${TMUX_CMD[@]}" capture-pane -p -t test; }
-
-# Waits until the pane shows the text (fixed string) or 10 s pass.
-wait_for() {
-    local text=$1 i
-    for ((i = 0; i < 200; i++)); do
-        if pane | grep -qF -- "$text"; then return 0; fi
-        sleep 0.05
-    done
-    return 1
-}
-
-# Polls the pane until the text is gone (about 10 s at most).
-wait_gone() {
-    local text=$1 i
-    for ((i = 0; i < 200; i++)); do
-        if ! pane | grep -qF -- "$text"; then return 0; fi
-        sleep 0.05
-    done
-    return 1
-}
-
-# Waits until a file has content.
-wait_for_file() {
-    local file=$1 i
-    for ((i = 0; i < 200; i++)); do
-        [ -s "$file" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-send() { "${TMUX_CMD[@]}" send-keys -t test "$@"; }
 
 # Runs a shell command line in the pane and waits for its marker.
 run_in_pane() {
     local marker="done-$RANDOM$RANDOM"
     send -l "$1; echo $marker"
     send Enter
-    wait_for "$marker" || fail "pane command did not finish: $1"
+    wait_for "$marker" || fail_check "pane command did not finish: $1"
 }
 
 # Starts keyecho in the pane with the settings saved first; the shell
@@ -83,32 +45,32 @@ start_keyecho() {
     run_in_pane "stty -g > '$WORK/before'; clear"
     send -l "$input '$KEYECHO' '$WORK/pid' $command; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
     send Enter
-    wait_for_file "$WORK/pid" || fail "$name: keyecho did not start"
-    wait_for "n=0 last=0000" || fail "$name: keyecho did not draw its screen"
+    wait_for_file "$WORK/pid" || fail_check "$name: keyecho did not start"
+    wait_for "n=0 last=0000" || fail_check "$name: keyecho did not draw its screen"
 }
 
 # Checks the exit status and that the terminal settings are as before.
 check_end() {
     local name=$1 expected_status=$2
-    wait_for_file "$WORK/after" || { fail "$name: keyecho did not end"; return; }
+    wait_for_file "$WORK/after" || { fail_check "$name: keyecho did not end"; return; }
     local status
     status=$(cat "$WORK/status")
-    [ "$status" = "$expected_status" ] || fail "$name: exit status $status, expected $expected_status"
+    [ "$status" = "$expected_status" ] || fail_check "$name: exit status $status, expected $expected_status"
     cmp -s "$WORK/before" "$WORK/after" ||
-        fail "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
-    pane | grep -qF "n=" && fail "$name: the menu screen is still shown (alternate screen not left)"
+        fail_check "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
+    screen | grep -qF "n=" && fail_check "$name: the menu screen is still shown (alternate screen not left)"
 }
 
-"${TMUX_CMD[@]}" new-session -d -s test -x 80 -y 25 \
+tmux_ new-session -d -s test -x 80 -y 25 \
     "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen bash --norc --noprofile" ||
-    { fail "tmux did not start"; exit 1; }
+    { fail_check "tmux did not start"; exit 1; }
 run_in_pane "PS1='$ '"
 
 # --- keys and glyphs -----------------------------------------------------
 start_keyecho keys
-screen=$(pane)
+screen=$(screen)
 for glyph in "päivä ja yö ÄÖ" "╔══╗ keyecho" "raw←[31mcontrol"; do
-    grep -qF -- "$glyph" <<<"$screen" || fail "glyphs: '$glyph' not shown; screen: $screen"
+    grep -qF -- "$glyph" <<<"$screen" || fail_check "glyphs: '$glyph' not shown; screen: $screen"
 done
 
 count=0
@@ -118,7 +80,7 @@ check_key() {
     send "$@"
     count=$((count + 1))
     wait_for "n=$count last=$code" ||
-        fail "key $name: expected $code, screen shows: $(pane | grep -F 'n=')"
+        fail_check "key $name: expected $code, screen shows: $(screen | grep -F 'n=')"
 }
 check_key Up 4800 Up
 check_key Down 5000 Down
@@ -177,24 +139,24 @@ check_end "Ctrl+Z" 148
 run_in_pane "clear"
 send -l "fg"
 send Enter
-wait_for "päivä ja yö" || fail "Ctrl+Z: screen not redrawn on resume"
+wait_for "päivä ja yö" || fail_check "Ctrl+Z: screen not redrawn on resume"
 count=0
 check_key "Left after resume" 4B00 Left
 send q
-wait_for "keyecho ended" || fail "after Ctrl+Z: keyecho did not end"
+wait_for "keyecho ended" || fail_check "after Ctrl+Z: keyecho did not end"
 run_in_pane "stty -g > '$WORK/after'"
-cmp -s "$WORK/before" "$WORK/after" || fail "after Ctrl+Z: stty -g differs"
+cmp -s "$WORK/before" "$WORK/after" || fail_check "after Ctrl+Z: stty -g differs"
 
 # --- a shell command runs in the terminal's own mode, raw mode comes back -
 # The command's output shows while it runs; afterwards the screen is painted
 # again in full, so nothing of the output stays between the program's texts.
 start_keyecho shell "" "'stty -g > $WORK/during; echo shell-output; sleep 1'"
 send s
-wait_for "shell-output" || fail "shell: the command's output is not shown"
-wait_for_file "$WORK/during" || fail "shell: the command did not run"
-cmp -s "$WORK/before" "$WORK/during" || fail "shell: the command did not get the cooked terminal"
-wait_gone "shell-output" || fail "shell: the command's output stays on the screen"
-wait_for "n=1 last=0073" || fail "shell: the screen is not painted again after the command"
+wait_for "shell-output" || fail_check "shell: the command's output is not shown"
+wait_for_file "$WORK/during" || fail_check "shell: the command did not run"
+cmp -s "$WORK/before" "$WORK/during" || fail_check "shell: the command did not get the cooked terminal"
+wait_gone "shell-output" || fail_check "shell: the command's output stays on the screen"
+wait_for "n=1 last=0073" || fail_check "shell: the screen is not painted again after the command"
 count=1
 check_key "Left after a shell command" 4B00 Left
 send q
@@ -203,20 +165,20 @@ check_end "after a shell command" 0
 # --- a smaller terminal shows the top left part, clipped, never wrapped ---
 full_row="01234567890123456789012345678901234567890123456789012345678901234567890123456789"
 start_keyecho resize
-"${TMUX_CMD[@]}" resize-window -t test -x 40 -y 10
-wait_for "n=0" || fail "resize: screen lost"
+tmux_ resize-window -t test -x 40 -y 10
+wait_for "n=0" || fail_check "resize: screen lost"
 for ((i = 0; i < 100; i++)); do
-    [ "$(pane | sed -n 9p)" = "${full_row:0:40}" ] && break
+    [ "$(screen | sed -n 9p)" = "${full_row:0:40}" ] && break
     sleep 0.05
 done
-[ "$(pane | sed -n 9p)" = "${full_row:0:40}" ] || fail "resize: row 9 is '$(pane | sed -n 9p)'"
-[ -z "$(pane | sed -n 10p | tr -d ' ')" ] || fail "resize: the long row wrapped: '$(pane | sed -n 10p)'"
-"${TMUX_CMD[@]}" resize-window -t test -x 80 -y 25
+[ "$(screen | sed -n 9p)" = "${full_row:0:40}" ] || fail_check "resize: row 9 is '$(screen | sed -n 9p)'"
+[ -z "$(screen | sed -n 10p | tr -d ' ')" ] || fail_check "resize: the long row wrapped: '$(screen | sed -n 10p)'"
+tmux_ resize-window -t test -x 80 -y 25
 for ((i = 0; i < 100; i++)); do
-    [ "$(pane | sed -n 9p)" = "$full_row" ] && break
+    [ "$(screen | sed -n 9p)" = "$full_row" ] && break
     sleep 0.05
 done
-[ "$(pane | sed -n 9p)" = "$full_row" ] || fail "resize back: row 9 is '$(pane | sed -n 9p)'"
+[ "$(screen | sed -n 9p)" = "$full_row" ] || fail_check "resize back: row 9 is '$(screen | sed -n 9p)'"
 send q
 check_end "after resizing" 0
 
@@ -228,16 +190,16 @@ if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; th
     run_in_pane "clear"
     send -l "strace -o '$WORK/trace' -e trace=write '$KEYECHO' '$WORK/pid'; echo traced"
     send Enter
-    wait_for "n=0 last=0000" || fail "strace: keyecho did not start"
+    wait_for "n=0 last=0000" || fail_check "strace: keyecho did not start"
     count=0
     check_key "Up (traced)" 4800 Up
     check_key "a (traced)" 0061 a
     check_key "F1 (traced)" 3B00 F1
     send q
-    wait_for "traced" || fail "strace: keyecho did not end"
+    wait_for "traced" || fail_check "strace: keyecho did not end"
     frames=$(grep '^write(1,' "$WORK/trace" | grep -v 'keyecho ended' | grep -vc '^write(1, "\\30')
     [ "$frames" -ge 1 ] && [ "$frames" -le 5 ] ||
-        fail "strace: $frames writes for 5 frames: $(grep '^write(1,' "$WORK/trace" | cut -c1-60)"
+        fail_check "strace: $frames writes for 5 frames: $(grep '^write(1,' "$WORK/trace" | cut -c1-60)"
 else
     echo "note: strace not usable here; the one-write check is left out"
 fi

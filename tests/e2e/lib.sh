@@ -1,0 +1,54 @@
+# shellcheck shell=bash
+# Helpers shared by the end-to-end tests that drive the program in tmux.
+# A test sets SESSION (its tmux session's name), sources this file and calls
+# e2e_start with a stem for its socket; E2E_TMUX_OPTIONS, set before that,
+# replaces the default -u (UTF-8) client option.
+
+# Each script gets a tmux server of its own on a private socket, and a
+# scratch directory, both gone when the script exits however it ends.
+e2e_start() {
+    SOCKET="$1$$"
+    WORK=$(mktemp -d)
+    trap e2e_cleanup EXIT
+}
+
+if [[ ! -v E2E_TMUX_OPTIONS ]]; then E2E_TMUX_OPTIONS=(-u); fi
+tmux_() { tmux "${E2E_TMUX_OPTIONS[@]}" -L "$SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+    tmux_ kill-server >/dev/null 2>&1
+    # The pane's shell may still be writing its last file.
+    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
+}
+
+screen() { tmux_ capture-pane -p -t "$SESSION"; }
+send() { tmux_ send-keys -t "$SESSION" "$@"; }
+
+# Runs the command until it succeeds; fails when 10 s have passed.
+poll() {
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+screen_shows() { screen | grep -qF -- "$1"; }
+screen_lacks() { ! screen_shows "$1"; }
+file_has_content() { [[ -s $1 ]]; }
+
+wait_for() { poll screen_shows "$1"; }
+wait_gone() { poll screen_lacks "$1"; }
+wait_for_file() { poll file_has_content "$1"; }
+
+# Ends the test as failed, with the screen it had.
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen:"
+    screen
+    exit 1
+}
+
+expect_screen() { wait_for "$1" || fail "timed out waiting for: $1"; }
+expect_file() { wait_for_file "$1" || fail "timed out waiting for the file $1"; }
