@@ -2,7 +2,6 @@
 #include "shell_command.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,21 +25,14 @@ struct Prepared {
 class ShellCommandTest : public testing::Test {
    protected:
     void SetUp() override {
-        // Test cases run as processes side by side: each has its own file.
-        const std::string path =
-            testing::TempDir() + "shell_command_test_" + std::to_string(getpid()) + ".mnu";
-        FILE* f = std::fopen(path.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(
-            "[x]=12|5\n"
-            "[n]=3|5\n"
-            "[item3]=kolme|9\n"
-            "[px]=(py)|9\n"
-            "[py]=v|9\n"
-            "[aB]=ab-arvo|40\n"
-            "[self]=(self)|9\n",
-            f);
-        std::fclose(f);
+        const std::string path = write_temp_file("shell_command_test",
+                                                 "[x]=12|5\n"
+                                                 "[n]=3|5\n"
+                                                 "[item3]=kolme|9\n"
+                                                 "[px]=(py)|9\n"
+                                                 "[py]=v|9\n"
+                                                 "[aB]=ab-arvo|40\n"
+                                                 "[self]=(self)|9\n");
         MENU_RUN run{nullptr, 0, nullptr};
         ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0);
         std::remove(path.c_str());
