@@ -25,47 +25,20 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 [ -x "$VALIKKO" ] || { echo "FAIL: $VALIKKO not built"; exit 1; }
 
-SOCKET="valikko_faults_$$"
-WORK=$(mktemp -d)
-TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
 SESSION=faults
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
+e2e_start valikko_faults_
 failures=0
 cases=0
 
-cleanup() {
-    "${TMUX_CMD[@]}" kill-server >/dev/null 2>&1
-    # The pane's shell may still be writing its last file.
-    rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
-}
-trap cleanup EXIT
-
+# Every failing check is reported; the test goes on with the next case.
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
 
-pane() { "${TMUX_CMD[@]}" capture-pane -p -t "$SESSION"; }
-pane_flag() { "${TMUX_CMD[@]}" display-message -p -t "$SESSION" "#{$1}"; }
-send() { "${TMUX_CMD[@]}" send-keys -t "$SESSION" "$@"; }
-
-# Polls until the pane shows the text (a fixed string); 10 s at most.
-wait_for() {
-    local text=$1 i
-    for ((i = 0; i < 200; i++)); do
-        pane | grep -qF -- "$text" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-wait_for_file() {
-    local file=$1 i
-    for ((i = 0; i < 200; i++)); do
-        [ -s "$file" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
 
 # Runs a command line in the pane's shell and waits until it has finished.
 run_in_pane() {
@@ -85,8 +58,8 @@ EOF
 
 start_session() {
     local columns=$1 rows=$2
-    "${TMUX_CMD[@]}" kill-session -t "$SESSION" >/dev/null 2>&1
-    "${TMUX_CMD[@]}" new-session -d -s "$SESSION" -x "$columns" -y "$rows" -c "$WORK" \
+    tmux_ kill-session -t "$SESSION" >/dev/null 2>&1
+    tmux_ new-session -d -s "$SESSION" -x "$columns" -y "$rows" -c "$WORK" \
         "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen bash --norc --noprofile" ||
         { fail "tmux did not start"; exit 1; }
     run_in_pane "PS1='$ '"
@@ -103,7 +76,7 @@ start_menu() {
     send -l "$input sh '$WORK/run_menu.sh' '$script'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
     send Enter
     wait_for_file "$WORK/pid" || fail "$name: the program did not start"
-    wait_for "$shown" || fail "$name: the menu did not show '$shown'; screen: $(pane)"
+    wait_for "$shown" || fail "$name: the menu did not show '$shown'; screen: $(screen)"
 }
 
 # The terminal after the program: status, stty settings, normal screen with
@@ -122,7 +95,7 @@ check_restored() {
     [ "$(pane_flag wrap_flag)" = 1 ] || fail "$name: autowrap is off"
     [ "$(pane_flag cursor_flag)" = 1 ] || fail "$name: the cursor is hidden"
     wait_for "$normal_text" || fail "$name: the normal screen's text is not back"
-    pane | grep -qF -- "$menu_text" && fail "$name: the menu is still on the screen"
+    screen | grep -qF -- "$menu_text" && fail "$name: the menu is still on the screen"
     # Echo: the typed command shows before Enter is pressed.
     send -l "echo typed-$name"
     wait_for "echo typed-$name" || fail "$name: typed text is not echoed"
@@ -132,8 +105,8 @@ check_restored() {
     local width
     width=$(pane_flag pane_width)
     run_in_pane "clear; printf 'x%.0s' \$(seq 99); echo W"
-    pane | grep -qx -- "$(printf 'x%.0s' $(seq $((99 - width))))W" ||
-        fail "$name: a long line did not wrap: $(pane)"
+    screen | grep -qx -- "$(printf 'x%.0s' $(seq $((99 - width))))W" ||
+        fail "$name: a long line did not wrap: $(screen)"
 }
 
 start_session 80 25
@@ -143,13 +116,13 @@ cases=$((cases + 1))
 rm -f "$WORK/status" "$WORK/after"
 run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-load-error"
 run_in_pane "'$VALIKKO' '$WORK/no-such-script'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
-wait_for "Tiedostoa .mnu ei löydy" || fail "load-error: no message; screen: $(pane)"
+wait_for "Tiedostoa .mnu ei löydy" || fail "load-error: no message; screen: $(screen)"
 check_restored load-error 1 "no menu is ever shown"
 
 # --- Exit command; control bytes in a text show as glyphs, never act --------
 start_menu exit "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 wait_for "Ohjaus ←[31mPUNAINEN←[0m←]0;otsikko• loppu" ||
-    fail "control bytes: not shown as their glyphs: $(pane | grep -F Ohjaus)"
+    fail "control bytes: not shown as their glyphs: $(screen | grep -F Ohjaus)"
 [ "$(pane_flag pane_title)" = otsikko ] && fail "control bytes: a text set the terminal's title"
 send 1
 check_restored exit 0 "Vikavalikko"
@@ -205,7 +178,7 @@ check_restored ctrl-z-fg 0 "Vikavalikko" normal-screen-before-fg "$WORK/status2"
 # --- a System command that changes the terminal mode itself ------------------
 start_menu stty "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 send 2
-wait_for "Tila ret=0." || fail "stty: the System command did not return; screen: $(pane)"
+wait_for "Tila ret=0." || fail "stty: the System command did not return; screen: $(screen)"
 send 1
 check_restored stty 0 "Vikavalikko"
 
@@ -230,7 +203,7 @@ send 4
 wait_for "komento-alkoi" || fail "sigint-in-command: the command did not start"
 send C-c
 # ret becomes 0 once the command has returned and the menu is drawn again.
-wait_for "Tila ret=0." || fail "sigint-in-command: the menu did not come back; screen: $(pane)"
+wait_for "Tila ret=0." || fail "sigint-in-command: the menu did not come back; screen: $(screen)"
 send 1
 check_restored sigint-in-command 0 "Vikavalikko"
 
@@ -272,27 +245,27 @@ start_session 60 20
 start_menu small "$FIXTURES/fault_clip.mnu" "Rivi 01"
 expected_rows=$(sed -n '2,21p' "$FIXTURES/fault_clip.mnu" | sed 's/^\[\] //; s/|$//' | cut -c1-60)
 for ((i = 0; i < 100; i++)); do
-    [ "$(pane)" = "$expected_rows" ] && break
+    [ "$(screen)" = "$expected_rows" ] && break
     sleep 0.05
 done
-[ "$(pane)" = "$expected_rows" ] ||
+[ "$(screen)" = "$expected_rows" ] ||
     fail "small: the screen is not the clipped menu:
-$(diff <(echo "$expected_rows") <(pane))"
+$(diff <(echo "$expected_rows") <(screen))"
 # Shrunk to a single cell and back: the same clipped menu again.
-"${TMUX_CMD[@]}" resize-window -t "$SESSION" -x 1 -y 1
+tmux_ resize-window -t "$SESSION" -x 1 -y 1
 for ((i = 0; i < 100; i++)); do
-    [ "$(pane)" = "R" ] && break
+    [ "$(screen)" = "R" ] && break
     sleep 0.05
 done
-[ "$(pane)" = "R" ] || fail "small: a 1x1 terminal shows '$(pane)'"
-"${TMUX_CMD[@]}" resize-window -t "$SESSION" -x 60 -y 20
+[ "$(screen)" = "R" ] || fail "small: a 1x1 terminal shows '$(screen)'"
+tmux_ resize-window -t "$SESSION" -x 60 -y 20
 for ((i = 0; i < 100; i++)); do
-    [ "$(pane)" = "$expected_rows" ] && break
+    [ "$(screen)" = "$expected_rows" ] && break
     sleep 0.05
 done
-[ "$(pane)" = "$expected_rows" ] ||
+[ "$(screen)" = "$expected_rows" ] ||
     fail "small: after 1x1 and back the screen is not the clipped menu:
-$(diff <(echo "$expected_rows") <(pane))"
+$(diff <(echo "$expected_rows") <(screen))"
 send 1
 check_restored small 0 "Rivi 01"
 
