@@ -227,11 +227,7 @@ int16_t menu_loop(MENU_RUN* run) {
             run->result = 0;
             return 0;
         }
-        if (!table.current) {
-            if (!table.menus) return 0;
-            table.current = find_menu(table.menus, START_NAME);
-            if (!table.current) return 0;
-        }
+        if (!section_to_choose_in(table)) return 0;
         if (table.current->choosable == 0) {
             show_section(table.current);
             return 0;
