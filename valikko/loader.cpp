@@ -341,23 +341,11 @@ MENU* new_section() {
     return section;
 }
 
-// The leading decimal number of a length field, as a 16-bit value.
-int16_t read_length(const char* keys) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(keys);
-    while (std::isspace(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    uint32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + (*p - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int16_t>(value & 0xFFFFu);
-}
-
 // A variable's value lives in a buffer at least as large as its declared
 // length; when the buffer cannot grow, the loaded text stays as it is.
 void size_value_buffer(MENU_ITEM& item) {
     item.size = static_cast<int16_t>(item.text == NO_TEXT ? 1 : std::strlen(item.text) + 1);
-    int16_t length = read_length(item.keys);
+    int16_t length = leading_int16(item.keys);
     if (length > MAX_VALUE_LENGTH) length = MAX_VALUE_LENGTH;
     if (length + 1 <= item.size) return;
     size_t new_size = static_cast<size_t>(length) + 1;
@@ -635,4 +623,17 @@ void release_menu_table() {
     }
     field_texts.release();
     table = MENU_TABLE{};
+}
+
+// Length fields and integer variables share one reading: the leading
+// decimal number, of which the low 16 bits count.
+int16_t leading_int16(const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + (*p - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int16_t>(value & 0xFFFFu);
 }

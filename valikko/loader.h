@@ -82,6 +82,9 @@ int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app
 void decode_script_line(char* line);
 // Called with *cursor on a backslash; leaves it on the escape's last byte.
 char decode_escape(char** cursor);
+// The leading decimal number of a text (blanks and a sign allowed), as a
+// 16-bit value.
+int16_t leading_int16(const char* text);
 
 // Frees everything loaded and empties the table (tests and fuzzing; the
 // program itself keeps the script until it ends).

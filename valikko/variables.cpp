@@ -22,17 +22,6 @@ const unsigned char* skip_white_space(const char* text) {
     return p;
 }
 
-// The leading integer, read as a 32-bit value of which the low 16 bits count.
-int16_t leading_int16(const char* text) {
-    const unsigned char* p = skip_white_space(text);
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    uint32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + (*p - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int16_t>(value & 0xFFFFu);
-}
-
 // Only plain decimal notation counts as a number: no "inf", "nan" or
 // hexadecimal forms.
 double leading_real(const char* text) {
