@@ -39,9 +39,8 @@ void MemoryConsole::write(const char* text, std::size_t length) {
                 ++row_;
             continue;
         }
-        // The console does not wrap: what passes the right edge is lost.
-        if (column_ < WIDTH) cells_[row_][column_] = {c, attribute_};
-        if (column_ < WIDTH) ++column_;
+        if (column_ >= WIDTH) continue;  // no wrapping: the rest is lost
+        cells_[row_][column_++] = {c, attribute_};
     }
 }
 
