@@ -90,6 +90,12 @@ const char* variable_value(const char* first, long length) {
 }  // namespace
 
 char* expand_text(const char* text) {
+    // Most section names and texts hold no reference: a plain copy saves the
+    // work buffer of a pass (longer texts still go through one, which cuts
+    // them to the buffer).
+    if (text && !std::strchr(text, static_cast<char>(CODE_REF_OPEN)) &&
+        std::strlen(text) < static_cast<size_t>(EXPAND_BUFFER_SIZE))
+        return tee_jono(text);
     char* current = tee_jono(text);
     if (!current) return nullptr;
     expansion_scope scope;
@@ -128,4 +134,3 @@ const char* resolve_reference(const char* first, const char* last) {
     }
     return variable_value(first, length);
 }
-
