@@ -520,7 +520,14 @@ void TerminalConsole::write_all(const std::string& bytes) {
     std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(out_fd_, p, left);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // A non-blocking terminal is full: wait until it drains rather
+            // than spin on write().
+            pollfd watch{out_fd_, POLLOUT, 0};
+            poll(&watch, 1, -1);
+            continue;
+        }
         if (n <= 0) return;  // the terminal is gone; nothing to show it on
         p += n;
         left -= static_cast<std::size_t>(n);
