@@ -72,9 +72,7 @@ std::string own_program_path(const char* argv0) {
 void append_decoded(char* dest, int16_t size, const char* text) {
     char plain[2] = {0, 0};
     for (const char* p = text; *p; ++p) {
-        plain[0] = *p;
-        for (const CODE_PAIR* pair = script_codes; pair->character; ++pair)
-            if (same_code(*p, pair->code)) plain[0] = pair->character;
+        plain[0] = script_character(*p);
         if (liita_jono(dest, size, plain) != 0) return;
     }
 }

@@ -22,6 +22,12 @@ const CODE_PAIR script_codes[] = {
     {'@', CODE_COMMAND},   {';', CODE_SEPARATOR}, {0, 0},
 };
 
+char script_character(char byte) {
+    for (const CODE_PAIR* pair = script_codes; pair->code != 0; ++pair)
+        if (pair->code == static_cast<unsigned char>(byte)) return pair->character;
+    return byte;
+}
+
 const int16_t header_types[] = {SECTION_HEADED, SECTION_HEADED_TEXT, -1};
 const int16_t left_trim_types[] = {SECTION_HEADED_TEXT, SECTION_TRIMMED, -1};
 const int16_t keep_trailing_types[] = {SECTION_VARIABLE, -1};

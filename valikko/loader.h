@@ -27,6 +27,8 @@ struct CODE_PAIR {
     unsigned char code;
 };
 extern const CODE_PAIR script_codes[];
+// The script character of an internal code; any other byte as it is.
+char script_character(char byte);
 // Backslash escape letters and the characters they give, ended by a zero
 // pair (character: the letter after the backslash; code: what is stored).
 extern const CODE_PAIR escape_codes[];

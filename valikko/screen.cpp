@@ -46,12 +46,6 @@ void start_new_line() {
     console().write("\n", 1);
 }
 
-char decoded(unsigned char byte) {
-    for (const CODE_PAIR* pair = script_codes; pair->code != 0; ++pair)
-        if (pair->code == byte) return pair->character;
-    return static_cast<char>(byte);
-}
-
 }  // namespace
 
 uint16_t read_key() {
@@ -99,7 +93,7 @@ int16_t put_decoded(const char* text) {
         return 1;
     }
     heap_text owner(copy);
-    for (char* p = copy; *p != 0; ++p) *p = decoded(static_cast<unsigned char>(*p));
+    for (char* p = copy; *p != 0; ++p) *p = script_character(*p);
     put_text(copy);
     return 0;
 }

@@ -27,12 +27,6 @@ struct prepared_command {
     bool valid = false;
 } prepared;
 
-char script_character(char c) {
-    for (const CODE_PAIR* pair = script_codes; pair->character; ++pair)
-        if (same_code(c, pair->code)) return pair->character;
-    return c;
-}
-
 std::string decoded(const char* text) {
     std::string out;
     for (const char* p = text; *p; ++p) out += script_character(*p);
