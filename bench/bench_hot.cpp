@@ -10,13 +10,16 @@
 #include <string>
 
 #include "bench_scripts.h"
-#include "entry.h"
-#include "expand.h"
-#include "loader.h"
-#include "memory_console.h"
-#include "menu_loop.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/expand.h"
+#include "interp/menu_loop.h"
 #include "mjonot.h"
-#include "screen.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "valikko.h"
 
 namespace {

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "bench_scripts.h"
-#include "entry.h"
-#include "loader.h"
+#include "interp/engine.h"
+#include "run.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "valikko.h"
 
 namespace {

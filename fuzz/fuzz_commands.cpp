@@ -11,12 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
+#include "console/memory_console.h"
 #include "demo_app.h"
-#include "entry.h"
 #include "fuzz_support.h"
-#include "loader.h"
-#include "memory_console.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "run.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "valikko.h"
 
 namespace {

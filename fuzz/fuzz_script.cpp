@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/memory_console.h"
 #include "demo_app.h"
 #include "fuzz_support.h"
-#include "memory_console.h"
 #include "valikko.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

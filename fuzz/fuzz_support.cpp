@@ -8,12 +8,15 @@
 #include <ctime>
 #include <vector>
 
-#include "commands.h"
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 
 namespace fuzz {
 

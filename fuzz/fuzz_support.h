@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "memory_console.h"
+#include "console/memory_console.h"
 
 namespace fuzz {
 

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/process.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/terminal_console.h"
 #include "fuzz_support.h"
-#include "key_decoder.h"
-#include "terminal_console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command interpreter: text and commands, the in-place cut, the command
 // table with its fallback to a section name, and the bounded cases.
-#include "commands.h"
+#include "interp/commands.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,12 +10,15 @@
 #include <iterator>
 #include <string>
 
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "memory_console.h"
-#include "menu_loop.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/menu_loop.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 

@@ -1,5 +1,5 @@
 // Code page 437 glyphs and their Unicode characters.
-#include "cp437.h"
+#include "console/cp437.h"
 
 #include <gtest/gtest.h>
 

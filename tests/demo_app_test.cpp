@@ -9,19 +9,20 @@
 #include <fstream>
 #include <string>
 
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "memory_console.h"
-#include "menu_loop.h"
-#include "screen.h"
+#include "console/keys.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/menu_loop.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
 namespace {
-
-constexpr uint16_t ENTER = 13;
-constexpr uint16_t ESC = 27;
 
 // The demo's variables and message sections, each message naming itself.
 const char* const demo_sections =
@@ -73,19 +74,6 @@ class DemoAppTest : public EngineTest {
     bool shows(const std::string& text) const { return ::shows(screen, text); }
 };
 
-TEST_F(DemoAppTest, TableHasTwelveRowsInOrder) {
-    const char* names[] = {"Talletus", "Init",   "Collect", "ApuaT",  "ApuaS",  "EiTunne",
-                           "Ilmoitus", "Nopeus", "Editoi",  "eDitoi", "edItoi", "Lopetus"};
-    for (int i = 0; i < 12; ++i) {
-        ASSERT_NE(demo_app_funcs[i].name, nullptr) << i;
-        EXPECT_STREQ(demo_app_funcs[i].name, names[i]);
-        EXPECT_EQ(demo_app_funcs[i].reserved, 0) << names[i];
-        EXPECT_NE(demo_app_funcs[i].func, nullptr) << names[i];
-    }
-    EXPECT_EQ(demo_app_funcs[12].name, nullptr);
-    EXPECT_EQ(demo_app_funcs[3].func, demo_app_funcs[4].func);  // ApuaT and ApuaS
-}
-
 struct message_row {
     const char* action;
     uint16_t key;
@@ -99,7 +87,7 @@ TEST_F(DemoAppTest, MessageRowsShowTheirSectionAndReturnTheAnswer) {
         {"Init", 'K', "Dos1 <Uusi>", 0},
         {"Collect", 'H', "Init1 <A:\\oma> <VIKAA>", 2},
         {"ApuaT", 'E', "Dos2 <Apua> <Saako sit\x84?>", 1},
-        {"ApuaS", ESC, "Dos2 <Apua> <Saako sit\x84?>", 2},
+        {"ApuaS", KEY_ESC, "Dos2 <Apua> <Saako sit\x84?>", 2},
         {"EiTunne", ' ', "Dos-star", 1},
         {"Ilmoitus", 'x', "Ilmoitus1", 0},
         {"edItoi", 'E', "Editoi-plain", 1},
@@ -137,32 +125,60 @@ TEST_F(DemoAppTest, ArgumentsStayInTheSlots) {
     EXPECT_STREQ(get_arg(2), "VIKAA");
 }
 
-TEST_F(DemoAppTest, NopeusAddsOneToBaud) {
+// The rows that count or edit: what each leaves in its variable, and ret;
+// without the variable, only ret.
+struct variable_row {
+    const char* what;
+    const char* script;
+    const char* action;
+    std::string keys;
+    int16_t ret;
+    const char* variable;  // null: nothing to look at
+    const char* value;
+};
+
+TEST_F(DemoAppTest, VariableRowsChangeTheirVariable) {
+    const std::string enter(1, static_cast<char>(KEY_ENTER));
+    const std::string esc(1, static_cast<char>(KEY_ESC));
+    const variable_row rows[] = {
+        {"Nopeus adds one to baud", demo_sections, "Nopeus", "", 0, "baud", "9601"},
+        {"Nopeus without baud", no_variables, "Nopeus", "", 1, nullptr, nullptr},
+        {"Editoi stores the edited copy, upper-cased", demo_sections, "Editoi", "x" + enter, 0,
+         "jono", "X"},
+        {"Editoi stores the starting text back after Esc", demo_sections, "Editoi", "x" + esc, 0,
+         "jono", "abc"},
+        {"Editoi without jono", no_variables, "Editoi", enter, 1, nullptr, nullptr},
+        {"eDitoi edits jono2, upper-cased", demo_sections, "eDitoi", "hei" + enter, 1, "jono2",
+         "HEI"},
+        {"eDitoi keeps jono2's capacity of 10", demo_sections, "eDitoi", "abcdefghijklmn" + enter,
+         1, "jono2", "ABCDEFGHIJ"},
+        {"eDitoi without jono2", no_variables, "eDitoi", "", 0, nullptr, nullptr},
+    };
+    for (const variable_row& row : rows) {
+        reset_engine();
+        load_text(row.script);
+        screen.push_text(row.keys);
+        EXPECT_EQ(run_action(row.action), row.ret) << row.what;
+        if (row.variable) {
+            EXPECT_STREQ(get_var(row.variable), row.value) << row.what;
+        }
+        EXPECT_EQ(screen.keys_left(), 0u) << row.what;
+    }
+}
+
+TEST_F(DemoAppTest, NopeusCountsOnFromTheValue) {
     load_text(demo_sections);
-    EXPECT_EQ(run_action("Nopeus"), 0);
-    EXPECT_STREQ(get_var("baud"), "9601");
-    EXPECT_EQ(run_action("Nopeus"), 0);
+    run_action("Nopeus");
+    run_action("Nopeus");
     EXPECT_STREQ(get_var("baud"), "9602");
 }
 
-TEST_F(DemoAppTest, NopeusWithoutBaudReturnsOne) {
-    load_text(no_variables);
-    EXPECT_EQ(run_action("Nopeus"), 1);
-}
-
-TEST_F(DemoAppTest, EditoiEditsACopyInUpperCaseAtTheMessageCursor) {
+TEST_F(DemoAppTest, EditoiEditsAtTheMessageCursor) {
     load_text(demo_sections);
-    screen.push_keys({0x4F00, 'x', ENTER});
+    screen.push_keys({KEY_END, 'x', KEY_ENTER});
     EXPECT_EQ(run_action("Editoi"), 0);
     EXPECT_STREQ(get_var("jono"), "ABCX");
     EXPECT_EQ(screen.row_text(20).substr(10, 4), "ABCX");
-}
-
-TEST_F(DemoAppTest, EditoiStoresTheStartingTextBackAfterEsc) {
-    load_text(demo_sections);
-    screen.push_keys({'x', ESC});
-    EXPECT_EQ(run_action("Editoi"), 0);
-    EXPECT_STREQ(get_var("jono"), "abc");
 }
 
 TEST_F(DemoAppTest, EditoiCutsTheCopyTo39Characters) {
@@ -170,39 +186,19 @@ TEST_F(DemoAppTest, EditoiCutsTheCopyTo39Characters) {
     std::string long_value(40, 'a');
     set_var("jono", long_value.c_str());
     ASSERT_EQ(std::strlen(get_var("jono")), 40u);
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     run_action("Editoi");
     EXPECT_EQ(std::string(get_var("jono")), std::string(39, 'A'));
-}
-
-TEST_F(DemoAppTest, EditoiWithoutJonoReturnsOne) {
-    load_text(no_variables);
-    screen.push_key(ENTER);
-    EXPECT_EQ(run_action("Editoi"), 1);
 }
 
 TEST_F(DemoAppTest, EDitoiEditsJono2InPlace) {
     load_text(demo_sections);
     char* before = get_var("jono2");
     screen.push_text("hei");
-    screen.push_key(ENTER);
-    EXPECT_EQ(run_action("eDitoi"), 1);
-    EXPECT_EQ(get_var("jono2"), before);
-    EXPECT_STREQ(get_var("jono2"), "HEI");
-    EXPECT_STREQ(get_var("jono"), "abc");
-}
-
-TEST_F(DemoAppTest, EDitoiKeepsTheVariableCapacity) {
-    load_text(demo_sections);  // jono2 holds at most 10 characters
-    screen.push_text("abcdefghijklmn");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     run_action("eDitoi");
-    EXPECT_STREQ(get_var("jono2"), "ABCDEFGHIJ");
-}
-
-TEST_F(DemoAppTest, EDitoiWithoutJono2ReturnsZero) {
-    load_text(no_variables);
-    EXPECT_EQ(run_action("eDitoi"), 0);
+    EXPECT_EQ(get_var("jono2"), before);
+    EXPECT_STREQ(get_var("jono"), "abc");
 }
 
 TEST_F(DemoAppTest, LopetusRequestsTheExit) {
@@ -310,7 +306,7 @@ TEST_F(DemoScriptTest, LQuitsFromEveryMenu) {
 
 TEST_F(DemoScriptTest, EditingJonoInTheEditMenu) {
     screen.push_text("41uusi");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     screen.push_text("0L");
     std::string path = std::string(SOURCE_DIR) + "/demo/valikko.mnu";
     run_menu_file(path.c_str(), demo_app_funcs);

@@ -1,6 +1,6 @@
 // The field editor: its key table, the first-key rule, the width at the
 // screen edge, filters on every turn, and the I command.
-#include "editor.h"
+#include "interp/editor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
-#include "memory_console.h"
+#include "console/keys.h"
+#include "console/memory_console.h"
+#include "interp/engine.h"
 #include "mjonot.h"
-#include "screen.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
 namespace {
 
-constexpr uint16_t BACKSPACE = 8;
-constexpr uint16_t TAB = 9;
 constexpr uint16_t LINE_FEED = 10;
-constexpr uint16_t ENTER = 13;
-constexpr uint16_t ESC = 27;
-constexpr uint16_t CTRL_BACKSPACE = 127;
-constexpr uint16_t ALT_BACKSPACE = 0x0E00;
-constexpr uint16_t F1 = 0x3B00;
-constexpr uint16_t UP = 0x4800;
-constexpr uint16_t HOME = 0x4700;
-constexpr uint16_t LEFT = 0x4B00;
-constexpr uint16_t RIGHT = 0x4D00;
-constexpr uint16_t END = 0x4F00;
-constexpr uint16_t DOWN = 0x5000;
-constexpr uint16_t DEL = 0x5300;
 
 class EditorTest : public EngineTest {
    protected:
@@ -55,120 +44,162 @@ struct key_case {
 };
 
 const key_case key_cases[] = {
-    {"a first character replaces the text", "abc", 20, {'x', ENTER}, "x", 13, 11},
-    {"after a move a character is inserted", "abc", 20, {RIGHT, 'x', ENTER}, "axbc", 13, 12},
-    {"typing goes on after the first key", "abc", 20, {'x', 'y', 'z', ENTER}, "xyz", 13, 13},
-    {"a blank as the first key replaces the text", "abc", 20, {' ', ENTER}, " ", 13, 11},
-    {"insertion in a full text drops the last character",
-     "abcd",
-     5,
-     {RIGHT, 'x', ENTER},
+    {"a first character replaces the text", "abc", 20, {'x', KEY_ENTER}, "x", 13, 11},
+    {"after a move a character is inserted",
+     "abc",
+     20,
+     {KEY_RIGHT, 'x', KEY_ENTER},
      "axbc",
      13,
      12},
-    {"nothing is inserted at the end of a full text", "abcd", 5, {END, 'x', ENTER}, "abcd", 13, 14},
-    {"Backspace deletes left of the offset", "abc", 20, {END, BACKSPACE, ENTER}, "ab", 13, 12},
-    {"Backspace inside the text", "abc", 20, {END, LEFT, BACKSPACE, ENTER}, "ac", 13, 11},
+    {"typing goes on after the first key", "abc", 20, {'x', 'y', 'z', KEY_ENTER}, "xyz", 13, 13},
+    {"a blank as the first key replaces the text", "abc", 20, {' ', KEY_ENTER}, " ", 13, 11},
+    {"insertion in a full text drops the last character",
+     "abcd",
+     5,
+     {KEY_RIGHT, 'x', KEY_ENTER},
+     "axbc",
+     13,
+     12},
+    {"nothing is inserted at the end of a full text",
+     "abcd",
+     5,
+     {KEY_END, 'x', KEY_ENTER},
+     "abcd",
+     13,
+     14},
+    {"Backspace deletes left of the offset",
+     "abc",
+     20,
+     {KEY_END, KEY_BACKSPACE, KEY_ENTER},
+     "ab",
+     13,
+     12},
+    {"Backspace inside the text",
+     "abc",
+     20,
+     {KEY_END, KEY_LEFT, KEY_BACKSPACE, KEY_ENTER},
+     "ac",
+     13,
+     11},
     {"Backspace at offset 0 only clears the first-key flag",
      "abc",
      20,
-     {BACKSPACE, 'x', ENTER},
+     {KEY_BACKSPACE, 'x', KEY_ENTER},
      "xabc",
      13,
      11},
     {"Left at offset 0 only clears the first-key flag",
      "abc",
      20,
-     {LEFT, 'x', ENTER},
+     {KEY_LEFT, 'x', KEY_ENTER},
      "xabc",
      13,
      11},
     {"Right at the end stays at the end",
      "abc",
      20,
-     {END, RIGHT, RIGHT, 'x', ENTER},
+     {KEY_END, KEY_RIGHT, KEY_RIGHT, 'x', KEY_ENTER},
      "abcx",
      13,
      14},
     {"Right past the end comes back to the end",
      "abc",
      20,
-     {RIGHT, RIGHT, RIGHT, RIGHT, ENTER},
+     {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
      "abc",
      13,
      13},
-    {"Left moves one left", "abc", 20, {END, LEFT, 'x', ENTER}, "abxc", 13, 13},
-    {"Home goes to the start", "abc", 20, {END, HOME, 'x', ENTER}, "xabc", 13, 11},
-    {"Home as the first key clears the flag", "abc", 20, {HOME, 'x', ENTER}, "xabc", 13, 11},
-    {"End as the first key clears the flag", "abc", 20, {END, 'x', ENTER}, "abcx", 13, 14},
-    {"Del deletes at the offset", "abc", 20, {DEL, ENTER}, "bc", 13, 10},
-    {"Del inside the text", "abc", 20, {RIGHT, DEL, ENTER}, "ac", 13, 11},
-    {"Del clears the flag", "abc", 20, {DEL, 'x', ENTER}, "xbc", 13, 11},
-    {"Del at the end changes nothing", "abc", 20, {END, DEL, ENTER}, "abc", 13, 13},
-    {"Ctrl+Backspace empties the text", "abc", 20, {RIGHT, CTRL_BACKSPACE, ENTER}, "", 13, 10},
+    {"Left moves one left", "abc", 20, {KEY_END, KEY_LEFT, 'x', KEY_ENTER}, "abxc", 13, 13},
+    {"Home goes to the start", "abc", 20, {KEY_END, KEY_HOME, 'x', KEY_ENTER}, "xabc", 13, 11},
+    {"Home as the first key clears the flag",
+     "abc",
+     20,
+     {KEY_HOME, 'x', KEY_ENTER},
+     "xabc",
+     13,
+     11},
+    {"End as the first key clears the flag", "abc", 20, {KEY_END, 'x', KEY_ENTER}, "abcx", 13, 14},
+    {"Del deletes at the offset", "abc", 20, {KEY_DEL, KEY_ENTER}, "bc", 13, 10},
+    {"Del inside the text", "abc", 20, {KEY_RIGHT, KEY_DEL, KEY_ENTER}, "ac", 13, 11},
+    {"Del clears the flag", "abc", 20, {KEY_DEL, 'x', KEY_ENTER}, "xbc", 13, 11},
+    {"Del at the end changes nothing", "abc", 20, {KEY_END, KEY_DEL, KEY_ENTER}, "abc", 13, 13},
+    {"Ctrl+Backspace empties the text",
+     "abc",
+     20,
+     {KEY_RIGHT, KEY_CTRL_BACKSPACE, KEY_ENTER},
+     "",
+     13,
+     10},
     {"after Ctrl+Backspace characters are inserted",
      "abc",
      20,
-     {CTRL_BACKSPACE, 'x', ENTER},
+     {KEY_CTRL_BACKSPACE, 'x', KEY_ENTER},
      "x",
      13,
      11},
     {"Alt+Backspace restores the start, then inserts",
      "abc",
      20,
-     {'x', 'y', ALT_BACKSPACE, 'z', ENTER},
+     {'x', 'y', KEY_ALT_BACKSPACE, 'z', KEY_ENTER},
      "zabc",
      13,
      11},
     {"Alt+Backspace puts the cursor at the start",
      "abc",
      20,
-     {END, 'd', ALT_BACKSPACE, ENTER},
+     {KEY_END, 'd', KEY_ALT_BACKSPACE, KEY_ENTER},
      "abc",
      13,
      10},
-    {"Esc restores the starting text", "abc", 20, {'x', 'y', ESC}, "abc", 27, 12},
+    {"Esc restores the starting text", "abc", 20, {'x', 'y', KEY_ESC}, "abc", 27, 12},
     {"Esc after Ctrl+Backspace restores the starting text",
      "abc",
      20,
-     {CTRL_BACKSPACE, ESC},
+     {KEY_CTRL_BACKSPACE, KEY_ESC},
      "abc",
      27,
      10},
-    {"Esc as the first key", "abc", 20, {ESC}, "abc", 27, 10},
-    {"Enter keeps the edited text", "abc", 20, {END, 'd', ENTER}, "abcd", 13, 14},
-    {"Enter alone keeps the text", "abc", 20, {ENTER}, "abc", 13, 10},
-    {"Tab, F1, Up, Down and line feed are ignored",
+    {"Esc as the first key", "abc", 20, {KEY_ESC}, "abc", 27, 10},
+    {"Enter keeps the edited text", "abc", 20, {KEY_END, 'd', KEY_ENTER}, "abcd", 13, 14},
+    {"Enter alone keeps the text", "abc", 20, {KEY_ENTER}, "abc", 13, 10},
+    {"Tab, KEY_F1, Up, Down and line feed are ignored",
      "abc",
      20,
-     {TAB, F1, UP, DOWN, LINE_FEED, 'x', ENTER},
+     {KEY_TAB, KEY_F1, KEY_UP, KEY_DOWN, LINE_FEED, 'x', KEY_ENTER},
      "x",
      13,
      11},
     {"ignored keys between typed ones change nothing",
      "abc",
      20,
-     {'x', TAB, F1, 'y', ENTER},
+     {'x', KEY_TAB, KEY_F1, 'y', KEY_ENTER},
      "xy",
      13,
      12},
     {"the internal codes 0xF8-0xFF are ignored as first keys",
      "abc",
      20,
-     {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 'x', ENTER},
+     {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 'x', KEY_ENTER},
      "x",
      13,
      11},
     {"the internal codes are never inserted",
      "abc",
      20,
-     {RIGHT, 0xFE, 0xFF, 'x', ENTER},
+     {KEY_RIGHT, 0xFE, 0xFF, 'x', KEY_ENTER},
      "axbc",
      13,
      12},
-    {"code page 437 letters are typed", "abc", 20, {0x84, 0x94, ENTER}, "\x84\x94", 13, 12},
-    {"the last code below the internal ones is typed", "abc", 20, {0xF7, ENTER}, "\xF7", 13, 11},
-    {"a blank is a character", "abc", 20, {END, ' ', 'd', ENTER}, "abc d", 13, 15},
+    {"code page 437 letters are typed", "abc", 20, {0x84, 0x94, KEY_ENTER}, "\x84\x94", 13, 12},
+    {"the last code below the internal ones is typed",
+     "abc",
+     20,
+     {0xF7, KEY_ENTER},
+     "\xF7",
+     13,
+     11},
+    {"a blank is a character", "abc", 20, {KEY_END, ' ', 'd', KEY_ENTER}, "abc d", 13, 15},
 };
 
 TEST_F(EditorTest, KeyTable) {
@@ -189,7 +220,7 @@ TEST_F(EditorTest, KeyTable) {
 
 TEST_F(EditorTest, DrawsAtTheCursorAndLeavesTheCursorAtTheOffset) {
     char text[20] = "abc";
-    screen.push_keys({RIGHT, RIGHT, ENTER});
+    screen.push_keys({KEY_RIGHT, KEY_RIGHT, KEY_ENTER});
     move_cursor(10, 5);
     edit_field(text, 20, nullptr);
     EXPECT_EQ(shown(10, 5, 4), "abc ");
@@ -199,7 +230,7 @@ TEST_F(EditorTest, DrawsAtTheCursorAndLeavesTheCursorAtTheOffset) {
 
 TEST_F(EditorTest, BlanksCoverTheCharactersOfALongerEarlierText) {
     char text[20] = "abcdef";
-    screen.push_keys({CTRL_BACKSPACE, 'x', ENTER});
+    screen.push_keys({KEY_CTRL_BACKSPACE, 'x', KEY_ENTER});
     move_cursor(10, 5);
     edit_field(text, 20, nullptr);
     EXPECT_EQ(shown(10, 5, 7), "x      ");
@@ -207,7 +238,7 @@ TEST_F(EditorTest, BlanksCoverTheCharactersOfALongerEarlierText) {
 
 TEST_F(EditorTest, EscDoesNotDrawTheFieldAgain) {
     char text[20] = "abc";
-    screen.push_keys({'x', ESC});
+    screen.push_keys({'x', KEY_ESC});
     move_cursor(10, 5);
     EXPECT_EQ(edit_field(text, 20, nullptr), 27);
     EXPECT_STREQ(text, "abc");
@@ -217,7 +248,7 @@ TEST_F(EditorTest, EscDoesNotDrawTheFieldAgain) {
 TEST_F(EditorTest, FieldAtColumn60IsCutToTheScreenEdge) {
     // Width 79 - 60 = 19: the field holds 18 characters.
     char text[40] = "abcdefghijklmnopqrstuvwxy";  // 25 characters
-    screen.push_keys({END, 'z', ENTER});
+    screen.push_keys({KEY_END, 'z', KEY_ENTER});
     move_cursor(60, 3);
     edit_field(text, 40, nullptr);
     EXPECT_STREQ(text, "abcdefghijklmnopqr");
@@ -226,7 +257,7 @@ TEST_F(EditorTest, FieldAtColumn60IsCutToTheScreenEdge) {
 TEST_F(EditorTest, FieldAtColumn60TypingIntoAnEmptyFieldStopsAt18) {
     char text[40] = "";
     screen.push_text("123456789012345678901234");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     move_cursor(60, 3);
     edit_field(text, 40, nullptr);
     EXPECT_STREQ(text, "123456789012345678");
@@ -236,7 +267,7 @@ TEST_F(EditorTest, AltBackspaceAtTheScreenEdgeBringsBackTheWholeStart) {
     const char* start = "abcdefghijklmnopqrstuvwxy";
     char text[40];
     std::strcpy(text, start);
-    screen.push_keys({RIGHT, ALT_BACKSPACE, ENTER});
+    screen.push_keys({KEY_RIGHT, KEY_ALT_BACKSPACE, KEY_ENTER});
     move_cursor(60, 3);
     edit_field(text, 40, nullptr);
     EXPECT_STREQ(text, start);
@@ -245,7 +276,7 @@ TEST_F(EditorTest, AltBackspaceAtTheScreenEdgeBringsBackTheWholeStart) {
 
 TEST_F(EditorTest, TypingAfterAltBackspaceAtTheEdgeCutsBackToTheCapacity) {
     char text[40] = "abcdefghijklmnopqrstuvwxy";
-    screen.push_keys({RIGHT, ALT_BACKSPACE, 'x', ENTER});
+    screen.push_keys({KEY_RIGHT, KEY_ALT_BACKSPACE, 'x', KEY_ENTER});
     move_cursor(60, 3);
     edit_field(text, 40, nullptr);
     EXPECT_STREQ(text, "xabcdefghijklmnopq");
@@ -281,7 +312,7 @@ TEST_F(EditorTest, FieldWidthAtTheScreenEdge) {
         std::memset(text, 'b', 90);
         text[90] = 0;
         text[c.size - 1] = 0;  // the longest text that fits the buffer
-        screen.push_key(ENTER);
+        screen.push_key(KEY_ENTER);
         start_field_at(c.column, 3);
         ASSERT_EQ(cursor_x(), c.column) << what;
         edit_field(text, c.size, nullptr);
@@ -289,7 +320,7 @@ TEST_F(EditorTest, FieldWidthAtTheScreenEdge) {
 
         text[0] = 0;
         screen.push_text(std::string(90, 'a'));
-        screen.push_key(ENTER);
+        screen.push_key(KEY_ENTER);
         start_field_at(c.column, 3);
         edit_field(text, c.size, nullptr);
         EXPECT_EQ(std::string(text), std::string(c.capacity, 'a')) << "typed, " << what;
@@ -298,7 +329,7 @@ TEST_F(EditorTest, FieldWidthAtTheScreenEdge) {
 
 TEST_F(EditorTest, FieldAtTheLastColumnsHoldsNothing) {
     char text[10] = "abc";
-    screen.push_keys({'x', 'y', ENTER});
+    screen.push_keys({'x', 'y', KEY_ENTER});
     move_cursor(79, 0);
     edit_field(text, 10, nullptr);
     EXPECT_STREQ(text, "");
@@ -308,7 +339,7 @@ TEST_F(EditorTest, TheStartingTextKeepsAtMost80Characters) {
     std::string start(100, 'a');
     start[79] = 'b';
     start[80] = 'c';
-    const std::vector<uint16_t> endings[] = {{ESC}, {'x', ALT_BACKSPACE, ENTER}};
+    const std::vector<uint16_t> endings[] = {{KEY_ESC}, {'x', KEY_ALT_BACKSPACE, KEY_ENTER}};
     for (const auto& keys : endings) {
         char text[120];
         std::strcpy(text, start.c_str());
@@ -328,7 +359,7 @@ char* counting_filter(char* text) {
 TEST_F(EditorTest, TheFilterRunsOnEveryTurn) {
     filter_calls = 0;
     char text[20] = "abc";
-    screen.push_keys({'x', 'y', ENTER});
+    screen.push_keys({'x', 'y', KEY_ENTER});
     move_cursor(0, 0);
     edit_field(text, 20, counting_filter);
     EXPECT_EQ(filter_calls, 3);
@@ -336,7 +367,7 @@ TEST_F(EditorTest, TheFilterRunsOnEveryTurn) {
 
 TEST_F(EditorTest, UpperCaseFilterShowsFromTheFirstDrawing) {
     char text[20] = "abc";
-    screen.push_keys({ESC});
+    screen.push_keys({KEY_ESC});
     move_cursor(10, 5);
     edit_field(text, 20, jono_isoksi);
     EXPECT_EQ(shown(10, 5, 3), "ABC");
@@ -345,7 +376,7 @@ TEST_F(EditorTest, UpperCaseFilterShowsFromTheFirstDrawing) {
 
 TEST_F(EditorTest, UpperCaseFilterTurnsTypedLettersUpperCase) {
     char text[20] = "abc";
-    screen.push_keys({END, 'd', 0x84, ENTER});
+    screen.push_keys({KEY_END, 'd', 0x84, KEY_ENTER});
     move_cursor(10, 5);
     edit_field(text, 20, jono_isoksi);
     EXPECT_STREQ(text, "ABCD\x8E");
@@ -353,14 +384,14 @@ TEST_F(EditorTest, UpperCaseFilterTurnsTypedLettersUpperCase) {
 
 TEST_F(EditorTest, TrailingBlankIsGoneWithTheTrimFilter) {
     char text[20] = "ab";
-    screen.push_keys({END, ' ', ' ', 'c', ENTER});
+    screen.push_keys({KEY_END, ' ', ' ', 'c', KEY_ENTER});
     move_cursor(0, 0);
     edit_field(text, 20, poista_lopputyhjat);
     EXPECT_STREQ(text, "abc");
 }
 
 TEST_F(EditorTest, NullTextIsNotEdited) {
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     EXPECT_EQ(edit_field(nullptr, 20, nullptr), 27);
     EXPECT_EQ(screen.keys_left(), 1u);
 }
@@ -383,7 +414,7 @@ struct filter_case {
     const char* command;
     const char* start;
     const char* expected;
-    std::vector<uint16_t> keys = {ENTER};
+    std::vector<uint16_t> keys = {KEY_ENTER};
 };
 
 const filter_case filter_cases[] = {
@@ -402,13 +433,13 @@ const filter_case filter_cases[] = {
     {"I nimi;JAJI", "abc def", "Abc Def"},  // table order: JI before JA
     {"I nimi;ji", "abc", "abc"},            // codes are upper case
     // The filters run before every drawing, also on typed text.
-    {"I nimi;JI", "ab", "ABCD", {END, 'c', 'd', ENTER}},
-    {"I nimi;PT", "ab", "abc", {END, ' ', 'c', ENTER}},  // a blank at the end is gone
-    {"I nimi;PL", "ab", "abc", {END, ' ', 'c', ENTER}},
-    {"I nimi;PT", "ab", "a b", {RIGHT, ' ', ENTER}},  // between two characters it stays
-    {"I nimi;PA", "ab", "ab", {' ', ' ', 'a', 'b', ENTER}},
-    {"I nimi;P2", "ab", "a b", {RIGHT, ' ', ' ', ENTER}},
-    {"I nimi;JI", "abc", "abc", {'x', ESC}},  // Esc gives back the unfiltered start
+    {"I nimi;JI", "ab", "ABCD", {KEY_END, 'c', 'd', KEY_ENTER}},
+    {"I nimi;PT", "ab", "abc", {KEY_END, ' ', 'c', KEY_ENTER}},  // a blank at the end is gone
+    {"I nimi;PL", "ab", "abc", {KEY_END, ' ', 'c', KEY_ENTER}},
+    {"I nimi;PT", "ab", "a b", {KEY_RIGHT, ' ', KEY_ENTER}},  // between two characters it stays
+    {"I nimi;PA", "ab", "ab", {' ', ' ', 'a', 'b', KEY_ENTER}},
+    {"I nimi;P2", "ab", "a b", {KEY_RIGHT, ' ', ' ', KEY_ENTER}},
+    {"I nimi;JI", "abc", "abc", {'x', KEY_ESC}},  // Esc gives back the unfiltered start
 };
 
 TEST_F(EditorTest, EditCommandFilters) {
@@ -427,7 +458,7 @@ TEST_F(EditorTest, EditCommandFilters) {
 TEST_F(EditorTest, EditCommandTypesIntoTheVariable) {
     load("editor_vars.mnu");
     screen.push_text("uusi");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     run_edit("I jono");
     EXPECT_STREQ(get_var("jono"), "uusi");
 }
@@ -435,7 +466,7 @@ TEST_F(EditorTest, EditCommandTypesIntoTheVariable) {
 TEST_F(EditorTest, EditCommandRespectsTheVariableCapacity) {
     load("editor_vars.mnu");  // lyhyt holds at most 4 characters
     screen.push_text("abcdefg");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     move_cursor(0, 0);
     run_edit("I lyhyt");
     EXPECT_STREQ(get_var("lyhyt"), "abcd");
@@ -457,7 +488,7 @@ TEST_F(EditorTest, EditCommandShorterThanTwoCharactersDoesNothing) {
 
 TEST_F(EditorTest, EditCommandLeavesTheCommandTextAsItWas) {
     load("editor_vars.mnu");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     std::string text = command("I nimi;JI");
     std::string before = text;
     cmd_edit(text.data());
@@ -466,11 +497,11 @@ TEST_F(EditorTest, EditCommandLeavesTheCommandTextAsItWas) {
 
 TEST_F(EditorTest, FilterCodesApplyToTheirOwnCommandOnly) {
     load("editor_vars.mnu");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     run_edit("I nimi;JI");
     char text[20] = "abc";
     EXPECT_STREQ(filter_text(text), "abc");
-    screen.push_key(ENTER);
+    screen.push_key(KEY_ENTER);
     edit_field(text, 20, filter_text);
     EXPECT_STREQ(text, "abc");
 }
@@ -484,7 +515,7 @@ TEST_F(EditorTest, FilterCodesEndWithTheCommandWhenInputEnds) {
 
 TEST_F(EditorTest, EditVarReturnsTheValueBufferWhicheverKeyEnds) {
     load("editor_vars.mnu");
-    screen.push_keys({'x', ESC});
+    screen.push_keys({'x', KEY_ESC});
     char* value = edit_var("jono", nullptr);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value, get_var("jono"));

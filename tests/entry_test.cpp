@@ -1,7 +1,5 @@
 // Program entry: deriving and opening the script file, load errors, calling
 // application functions, and the program's exit statuses and output.
-#include "entry.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "loader.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "interp/engine.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "valikko.h"
 
 namespace fs = std::filesystem;

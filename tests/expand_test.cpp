@@ -1,5 +1,5 @@
 // Text expansion of references and its bounds.
-#include "expand.h"
+#include "interp/expand.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "scoped_text.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/scoped_text.h"
+#include "run.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 

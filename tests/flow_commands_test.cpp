@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "memory_console.h"
-#include "menu_loop.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/menu_loop.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
@@ -227,7 +230,7 @@ TEST_F(FlowTest, ExitStoresItsNumber) {
         int16_t code;
     } cases[] = {{"Exit", 0}, {"Exit3", 3}, {"Exit 3", 3}, {"Exit x", 0}, {"Exit -2", -2}};
     for (const auto& c : cases) {
-        reset_menu_loop();
+        engine().exit_requested = false;
         run_script_command(c.command);
         EXPECT_TRUE(exit_requested()) << c.command;
         EXPECT_EQ(c.code, exit_code()) << c.command;

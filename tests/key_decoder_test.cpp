@@ -1,11 +1,13 @@
 // Terminal byte sequences to PC key codes; time is fed, never slept.
-#include "key_decoder.h"
+#include "console/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "console/keys.h"
 
 namespace {
 
@@ -46,38 +48,38 @@ const Case CASES[] = {
     {"Ctrl+A", "\x01", {1}},
     {"NUL is dropped", std::string("\0x", 2), {'x'}},
     {"bare Esc", "\x1b", {27}},
-    {"Alt+Backspace (0x7F)", "\x1b\x7f", {0x0E00}},
-    {"Alt+Backspace (0x08)", "\x1b\x08", {0x0E00}},
-    {"Up CSI", "\x1b[A", {0x4800}},
-    {"Down CSI", "\x1b[B", {0x5000}},
-    {"Right CSI", "\x1b[C", {0x4D00}},
-    {"Left CSI", "\x1b[D", {0x4B00}},
-    {"Up SS3", "\x1bOA", {0x4800}},
-    {"Left SS3", "\x1bOD", {0x4B00}},
-    {"Home CSI H", "\x1b[H", {0x4700}},
-    {"Home CSI 1~", "\x1b[1~", {0x4700}},
-    {"Home CSI 7~ (rxvt)", "\x1b[7~", {0x4700}},
-    {"Home SS3 H", "\x1bOH", {0x4700}},
-    {"End CSI F", "\x1b[F", {0x4F00}},
-    {"End CSI 4~", "\x1b[4~", {0x4F00}},
-    {"End CSI 8~ (rxvt)", "\x1b[8~", {0x4F00}},
-    {"End SS3 F", "\x1bOF", {0x4F00}},
-    {"Insert", "\x1b[2~", {0x5200}},
-    {"Delete", "\x1b[3~", {0x5300}},
-    {"PgUp", "\x1b[5~", {0x4900}},
-    {"PgDn", "\x1b[6~", {0x5100}},
-    {"F1 SS3", "\x1bOP", {0x3B00}},
-    {"F4 SS3", "\x1bOS", {0x3E00}},
-    {"F1 VT220", "\x1b[11~", {0x3B00}},
-    {"F4 VT220", "\x1b[14~", {0x3E00}},
-    {"F1 Linux console", "\x1b[[A", {0x3B00}},
-    {"F5 Linux console", "\x1b[[E", {0x3F00}},
-    {"F5", "\x1b[15~", {0x3F00}},
-    {"F6", "\x1b[17~", {0x4000}},
-    {"F10", "\x1b[21~", {0x4400}},
-    {"F11", "\x1b[23~", {0x8500}},
-    {"F12", "\x1b[24~", {0x8600}},
-    {"Shift+Tab", "\x1b[Z", {0x0F00}},
+    {"Alt+Backspace (0x7F)", "\x1b\x7f", {KEY_ALT_BACKSPACE}},
+    {"Alt+Backspace (0x08)", "\x1b\x08", {KEY_ALT_BACKSPACE}},
+    {"Up CSI", "\x1b[A", {KEY_UP}},
+    {"Down CSI", "\x1b[B", {KEY_DOWN}},
+    {"Right CSI", "\x1b[C", {KEY_RIGHT}},
+    {"Left CSI", "\x1b[D", {KEY_LEFT}},
+    {"Up SS3", "\x1bOA", {KEY_UP}},
+    {"Left SS3", "\x1bOD", {KEY_LEFT}},
+    {"Home CSI H", "\x1b[H", {KEY_HOME}},
+    {"Home CSI 1~", "\x1b[1~", {KEY_HOME}},
+    {"Home CSI 7~ (rxvt)", "\x1b[7~", {KEY_HOME}},
+    {"Home SS3 H", "\x1bOH", {KEY_HOME}},
+    {"End CSI F", "\x1b[F", {KEY_END}},
+    {"End CSI 4~", "\x1b[4~", {KEY_END}},
+    {"End CSI 8~ (rxvt)", "\x1b[8~", {KEY_END}},
+    {"End SS3 F", "\x1bOF", {KEY_END}},
+    {"Insert", "\x1b[2~", {KEY_INSERT}},
+    {"Delete", "\x1b[3~", {KEY_DEL}},
+    {"PgUp", "\x1b[5~", {KEY_PAGE_UP}},
+    {"PgDn", "\x1b[6~", {KEY_PAGE_DOWN}},
+    {"F1 SS3", "\x1bOP", {KEY_F1}},
+    {"F4 SS3", "\x1bOS", {KEY_F4}},
+    {"F1 VT220", "\x1b[11~", {KEY_F1}},
+    {"F4 VT220", "\x1b[14~", {KEY_F4}},
+    {"F1 Linux console", "\x1b[[A", {KEY_F1}},
+    {"F5 Linux console", "\x1b[[E", {KEY_F5}},
+    {"F5", "\x1b[15~", {KEY_F5}},
+    {"F6", "\x1b[17~", {KEY_F6}},
+    {"F10", "\x1b[21~", {KEY_F10}},
+    {"F11", "\x1b[23~", {KEY_F11}},
+    {"F12", "\x1b[24~", {KEY_F12}},
+    {"Shift+Tab", "\x1b[Z", {KEY_SHIFT_TAB}},
     {"Alt+a",
      "\x1b"
      "a",
@@ -99,11 +101,11 @@ const Case CASES[] = {
     {"rxvt Ctrl+F1 swallowed", "\x1b[11^x", {'x'}},
     {"Linux console unknown", "\x1b[[Zx", {'x'}},
     {"Esc then Enter typed at once", "\x1b\r", {27, 13}},
-    {"Esc Esc then Up", "\x1b\x1b[A", {27, 0x4800}},
-    {"Esc cuts a sequence short", "\x1b[1\x1b[B", {0x5000}},
+    {"Esc Esc then Up", "\x1b\x1b[A", {27, KEY_UP}},
+    {"Esc cuts a sequence short", "\x1b[1\x1b[B", {KEY_DOWN}},
     {"control byte ends a sequence", "\x1b[1\r", {13}},
     {"over-long sequence swallowed", "\x1b[" + std::string(60, '1') + "~y", {'y'}},
-    {"keys after keys", "\x1b[A\x1b[Bq", {0x4800, 0x5000, 'q'}},
+    {"keys after keys", "\x1b[A\x1b[Bq", {KEY_UP, KEY_DOWN, 'q'}},
     {"UTF-8 a-umlaut", "\xc3\xa4", {0x84}},
     {"UTF-8 o-umlaut", "\xc3\xb6", {0x94}},
     {"UTF-8 A-ring", "\xc3\x85", {0x8F}},
@@ -140,7 +142,7 @@ TEST(KeyDecoder, Table) {
 TEST(KeyDecoder, EraseCharacterBothWays) {
     EXPECT_EQ(hex(decode("\x08", 0x08)), hex({8}));
     EXPECT_EQ(hex(decode("\x7f", 0x08)), hex({127}));
-    EXPECT_EQ(hex(decode("\x1b\x08", 0x08)), hex({0x0E00}));
+    EXPECT_EQ(hex(decode("\x1b\x08", 0x08)), hex({KEY_ALT_BACKSPACE}));
 }
 
 TEST(KeyDecoder, BytesAboveAsciiOutsideUtf8AreCodes) {
@@ -168,7 +170,7 @@ TEST(KeyDecoder, NewByteRestartsTheClock) {
     decoder.elapse(20);
     decoder.feed('A');
     ASSERT_TRUE(decoder.has_key());
-    EXPECT_EQ(decoder.next_key(), 0x4800);
+    EXPECT_EQ(decoder.next_key(), KEY_UP);
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsWaitsForItsEnd) {
@@ -179,7 +181,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsWaitsForItsEnd) {
     EXPECT_FALSE(decoder.has_key());
     decoder.feed(std::string("4~"));
     ASSERT_TRUE(decoder.has_key());
-    EXPECT_EQ(decoder.next_key(), 0x8600);
+    EXPECT_EQ(decoder.next_key(), KEY_F12);
 }
 
 TEST(KeyDecoder, Utf8SplitAcrossReads) {

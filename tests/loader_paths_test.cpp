@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
+#include "interp/engine.h"
+#include "run.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 

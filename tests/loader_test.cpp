@@ -1,6 +1,6 @@
 // The script loader: line decoding, classification, item fields, limits and
 // bad input.
-#include "loader.h"
+#include "script/loader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "lookup.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "run.h"
+#include "script/codes.h"
 #include "test_support.h"
 #include "valikko.h"
 

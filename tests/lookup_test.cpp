@@ -1,6 +1,6 @@
 // Section lookup: wildcard names in load order, call arguments, bracketed
 // names, showing by a plain name.
-#include "lookup.h"
+#include "interp/lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/menu_loop.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
@@ -117,7 +121,8 @@ TEST_F(LookupTest, LookupsBetweenKeyReadsAreBudgeted) {
     long found = 0;
     for (long i = 0; i < MAX_LOOKUPS_PER_KEY + 10; ++i) found += find("[A]") != nullptr;
     EXPECT_EQ(found, MAX_LOOKUPS_PER_KEY);
-    reset_lookup_budget();
+    screen.push_key('x');
+    read_key();  // a key read starts a new budget
     // Lookups that walk the whole table use up the comparisons first.
     long last_found = 0;
     for (long i = 0; i < MAX_COMPARISONS_PER_KEY / 100 + 10; ++i)
@@ -195,7 +200,7 @@ TEST_F(LookupTest, LongNamesAndArgumentsAreCut) {
 }
 
 TEST_F(LookupTest, ArgumentSlots) {
-    reset_arg_slots();
+    reset_engine();
     EXPECT_EQ(all_slots(), std::vector<std::string>(ARG_SLOTS, ""));
     EXPECT_EQ(set_arg(3, "three"), 0);
     EXPECT_STREQ(get_arg(3), "three");
@@ -207,7 +212,7 @@ TEST_F(LookupTest, ArgumentSlots) {
     EXPECT_EQ(get_arg(-1), NO_TEXT);
     EXPECT_EQ(set_arg(0, std::string(80, 'z').c_str()), 0);
     EXPECT_EQ(get_arg(0), std::string(49, 'z'));
-    EXPECT_EQ(get_arg(0), arg_slots[0]) << "the slot itself, not a copy";
+    EXPECT_EQ(get_arg(0), engine().arg_slots[0]) << "the slot itself, not a copy";
 }
 
 TEST_F(LookupTest, BuildsBracketedNames) {

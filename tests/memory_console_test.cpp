@@ -1,11 +1,13 @@
 // The in-memory console that the engine's tests draw on.
-#include "memory_console.h"
+#include "console/memory_console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "console/keys.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ TEST(MemoryConsole, ClearFillsWithTheCurrentAttribute) {
 
 TEST(MemoryConsole, KeysComeAsPcBytes) {
     MemoryConsole c;
-    c.push_key(0x4B00);
+    c.push_key(KEY_LEFT);
     c.push_keys({13, 0x84});
     c.push_text("ab");
     EXPECT_EQ(c.keys_left(), 5u);

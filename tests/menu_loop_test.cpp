@@ -1,6 +1,6 @@
 // The menu loop: start section, key choice, actions, the section stack,
 // hooks, header sections, messages and the display bounds.
-#include "menu_loop.h"
+#include "interp/menu_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/keys.h"
+#include "console/memory_console.h"
+#include "interp/budget.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
@@ -86,9 +90,9 @@ TEST_F(MenuLoopTest, KeysChooseTheFirstItemThatHoldsThemElseAStarItem) {
         const char* chosen;
     };
     const Case cases[] = {
-        {'A', "1"},    {'a', "1"},    {'X', "2"},  {'*', "2"},
-        {0x4B00, "2"}, {0x3B00, "2"}, {0x8E, "3"}, {0x84, "3"},  // a-umlaut upper-cased
-        {'q', "2"},    {'Q', "2"},    {'\r', "2"},
+        {'A', "1"},      {'a', "1"},    {'X', "2"},  {'*', "2"},
+        {KEY_LEFT, "2"}, {KEY_F1, "2"}, {0x8E, "3"}, {0x84, "3"},  // a-umlaut upper-cased
+        {'q', "2"},      {'Q', "2"},    {'\r', "2"},
     };
     for (const Case& c : cases) {
         restart();
@@ -282,7 +286,7 @@ TEST_F(MenuLoopTest, MessageAnswerIsThePositionOfTheKey) {
         {"[Ask]", {'\r'}, 0, "EX"},
         {"[Ask]", {' '}, 1, "EX"},
         {"[Ask]", {0x1B}, 2, "EX"},
-        {"[Ask]", {'x', 0x4800, 'N'}, 1, "EX"},  // other keys are waited out
+        {"[Ask]", {'x', KEY_UP, 'N'}, 1, "EX"},  // other keys are waited out
         {"[Star]", {'q'}, 0, "EX"},
         {"[Star]", {0x1B}, 2, "EX"},
         {"[Ask1]", {'N'}, 1, "EX"},

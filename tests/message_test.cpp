@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/keys.h"
+#include "console/memory_console.h"
+#include "interp/engine.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
 namespace {
-
-constexpr uint16_t ENTER = 13;
-constexpr uint16_t ESC = 27;
 
 class MessageTest : public EngineTest {
    protected:
@@ -103,8 +103,8 @@ struct answer_case {
 
 TEST_F(MessageTest, AnswerIsThePositionOfTheKey) {
     const answer_case cases[] = {
-        {{'J'}, 0}, {{'N'}, 1}, {{'n'}, 1},      {{ENTER}, 0},
-        {{' '}, 1}, {{ESC}, 2}, {{'x', 'N'}, 1}, {{0x4800, 'j'}, 0},
+        {{'J'}, 0}, {{'N'}, 1},     {{'n'}, 1},      {{KEY_ENTER}, 0},
+        {{' '}, 1}, {{KEY_ESC}, 2}, {{'x', 'N'}, 1}, {{KEY_UP, 'j'}, 0},
     };
     for (const answer_case& c : cases) {
         reset_engine();

@@ -15,25 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "console/keys.h"
+#include "console/memory_console.h"
 #include "demo_app.h"
-#include "entry.h"
-#include "expand.h"
-#include "loader.h"
-#include "lookup.h"
-#include "memory_console.h"
-#include "menu_loop.h"
-#include "scoped_text.h"
-#include "screen.h"
+#include "interp/budget.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "interp/expand.h"
+#include "interp/lookup.h"
+#include "interp/menu_loop.h"
+#include "interp/scoped_text.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "valikko.h"
 
 namespace {
-
-constexpr uint16_t ESC = 0x1B;
-constexpr uint16_t LEFT = 0x4B00;
-constexpr uint16_t RIGHT = 0x4D00;
-constexpr uint16_t HOME = 0x4700;
-constexpr uint16_t DEL = 0x5300;
 
 std::tm fixed_clock() {
     std::tm t{};
@@ -179,8 +177,8 @@ TEST_F(PathologicalTest, CheckedInScriptsFinishWithinBounds) {
          {},
          true},
         {"long_values.mnu",
-         keys("12x\r3y\r4") + keys("", {HOME, DEL, RIGHT, LEFT}) + keys("z\r5") + keys("2", {ESC}) +
-             keys("1"),
+         keys("12x\r3y\r4") + keys("", {KEY_HOME, KEY_DEL, KEY_RIGHT, KEY_LEFT}) + keys("z\r5") +
+             keys("2", {KEY_ESC}) + keys("1"),
          0,
          {"Pitkat", "abcdefghij"},
          {},
@@ -275,7 +273,8 @@ std::string binary_bytes(std::size_t size, uint32_t seed) {
 
 TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScript) {
     write_file("binary.mnu", binary_bytes(10 * 1024 * 1024, 12345));
-    const Outcome out = run(scratch("binary.mnu"), keys("123abc\r ", {ESC, LEFT, RIGHT}));
+    const Outcome out =
+        run(scratch("binary.mnu"), keys("123abc\r ", {KEY_ESC, KEY_LEFT, KEY_RIGHT}));
     // The bytes hold more than 300 section headers.
     EXPECT_EQ(2, out.result);
 }
@@ -287,7 +286,8 @@ TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScriptOfFewHeaders) {
     for (char& b : bytes)
         if (b == '[' || static_cast<unsigned char>(b) == CODE_NAME_OPEN) b = 'x';
     write_file("one_section.mnu", "[] Binaari\n" + bytes);
-    const Outcome out = run(scratch("one_section.mnu"), keys("123abc\r ", {ESC, LEFT, RIGHT}));
+    const Outcome out =
+        run(scratch("one_section.mnu"), keys("123abc\r ", {KEY_ESC, KEY_LEFT, KEY_RIGHT}));
     EXPECT_EQ(0, out.result);
 }
 

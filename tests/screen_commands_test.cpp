@@ -5,11 +5,13 @@
 #include <ctime>
 #include <string>
 
-#include "commands.h"
-#include "entry.h"
-#include "loader.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "run.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 
 namespace {

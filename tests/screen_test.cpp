@@ -1,11 +1,12 @@
 // The screen layer against the in-memory console.
-#include "screen.h"
+#include "screen/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "memory_console.h"
+#include "console/keys.h"
+#include "console/memory_console.h"
 #include "mjonot.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -177,12 +178,12 @@ TEST_F(ScreenTest, PutDecodedTurnsCodesBackIntoScriptCharacters) {
 }
 
 TEST_F(ScreenTest, ReadKeyJoinsExtendedKeys) {
-    console_.push_keys({13, 0x4B00, 0x84, 27, 0x0E00});
+    console_.push_keys({13, KEY_LEFT, 0x84, 27, KEY_ALT_BACKSPACE});
     EXPECT_EQ(read_key(), 13);
-    EXPECT_EQ(read_key(), 0x4B00);
+    EXPECT_EQ(read_key(), KEY_LEFT);
     EXPECT_EQ(read_key(), 0x84);
     EXPECT_EQ(read_key(), 27);
-    EXPECT_EQ(read_key(), 0x0E00);
+    EXPECT_EQ(read_key(), KEY_ALT_BACKSPACE);
     EXPECT_THROW(read_key(), input_ended);
 }
 

@@ -1,5 +1,5 @@
 // System command lines: what the shell parses and what it gets as values.
-#include "shell_command.h"
+#include "interp/shell_command.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
-#include "scoped_text.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/scoped_text.h"
+#include "run.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 

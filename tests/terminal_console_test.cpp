@@ -1,50 +1,27 @@
 // The terminal console on pipes: frames, bytes sent, keys read.
-#include "terminal_console.h"
+#include "console/terminal/terminal_console.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "console/process.h"
+#include "terminal_pipes.h"
 
 namespace {
 
 class TerminalConsoleTest : public ::testing::Test {
    protected:
-    void SetUp() override {
-        ASSERT_EQ(pipe(keys_), 0);
-        ASSERT_EQ(pipe(screen_), 0);
-        fcntl(screen_[0], F_SETFL, O_NONBLOCK);
-        console_ = new TerminalConsole(keys_[0], screen_[1]);
-    }
-    void TearDown() override {
-        delete console_;
-        for (int fd : {keys_[0], keys_[1], screen_[0], screen_[1]})
-            if (fd >= 0) close(fd);
-    }
-
-    std::string sent() {
-        std::string out;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(screen_[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
-        return out;
-    }
-    void type(const std::string& bytes) {
-        ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    void close_keys() {
-        close(keys_[1]);
-        keys_[1] = -1;
-    }
+    std::string sent() { return pipes_.sent(); }
+    void type(const std::string& bytes) { pipes_.type(bytes); }
+    void close_keys() { pipes_.close_keys(); }
     void put(int column, int row, const std::string& text) {
         console_->set_cursor(column, row);
         console_->write(text.data(), text.size());
     }
 
-    int keys_[2] = {-1, -1};
-    int screen_[2] = {-1, -1};
-    TerminalConsole* console_ = nullptr;
+    TerminalOnPipes pipes_;
+    TerminalConsole* console_ = pipes_.console.get();
 };
 
 // The text without the control sequences the console itself sends.

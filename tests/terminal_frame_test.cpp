@@ -2,19 +2,19 @@
 // shortcuts a frame takes (a clear in the blanks' attribute, changed colours
 // only, known cells written over instead of a cursor move), the terminal
 // must end up showing exactly the grid.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "terminal_console.h"
+#include "console/process.h"
+#include "console/terminal/terminal_console.h"
+#include "terminal_pipes.h"
 
 namespace {
 
-constexpr int WIDTH = 80;
-constexpr int HEIGHT = 25;
+constexpr int WIDTH = SCREEN_COLUMNS;
+constexpr int HEIGHT = SCREEN_ROWS;
 const int ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What a terminal cell shows: its character and SGR colours (-1 the
@@ -125,15 +125,7 @@ class ModelTerminal {
 class TerminalFrameTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        ASSERT_EQ(pipe(keys_), 0);
-        ASSERT_EQ(pipe(screen_), 0);
-        fcntl(screen_[0], F_SETFL, O_NONBLOCK);
-        console_ = new TerminalConsole(keys_[0], screen_[1]);
         expected_.assign(HEIGHT, std::vector<Shown>(WIDTH, shown_for(' ', 0x07)));
-    }
-    void TearDown() override {
-        delete console_;
-        for (int fd : {keys_[0], keys_[1], screen_[0], screen_[1]}) close(fd);
     }
 
     void clear(uint8_t attribute) {
@@ -155,10 +147,7 @@ class TerminalFrameTest : public ::testing::Test {
     // Flushes, replays what was sent and compares the whole screen.
     void flush_and_compare(const std::string& step) {
         console_->flush();
-        std::string out;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(screen_[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+        const std::string out = pipes_.sent();
         terminal_.feed(out);
         EXPECT_EQ(terminal_.errors(), "") << step;
         int wrong = 0;
@@ -178,9 +167,8 @@ class TerminalFrameTest : public ::testing::Test {
         last_frame_ = out;
     }
 
-    int keys_[2] = {-1, -1};
-    int screen_[2] = {-1, -1};
-    TerminalConsole* console_ = nullptr;
+    TerminalOnPipes pipes_;
+    TerminalConsole* console_ = pipes_.console.get();
     ModelTerminal terminal_;
     std::vector<std::vector<Shown>> expected_;
     int column_ = 0;

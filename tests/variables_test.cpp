@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
-#include "loader.h"
-#include "lookup.h"
+#include "interp/budget.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "run.h"
+#include "script/codes.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "loader.h"
+#include "interp/engine.h"
+#include "script/codes.h"
+#include "script/loader.h"
 
 std::string coded(std::string text) {
     decode_script_line(text.data());

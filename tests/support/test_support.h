@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "entry.h"
-#include "memory_console.h"
-#include "screen.h"
+#include "console/memory_console.h"
+#include "run.h"
+#include "screen/screen.h"
 #include "valikko.h"
 
 // A text in the internal codes, as the loader stores script text.

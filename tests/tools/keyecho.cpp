@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "console.h"
-#include "screen.h"
+#include "console/terminal/terminal_console.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         }
     }
     int count = 0;
+    TerminalConsole terminal;
+    set_console(&terminal);
     try {
         set_color(0x1F);
         clear_screen(nullptr);
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
         }
     } catch (const input_ended&) {
     }
-    close_console();
+    terminal.restore();
     std::printf("keyecho ended after %d keys\n", count);
     return 0;
 }

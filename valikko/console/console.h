@@ -1,0 +1,40 @@
+// The console the screen layer draws on and reads keys from.
+//
+// Two implementations: the real terminal (terminal/terminal_console.h) and
+// an in-memory 80x25 grid with scripted keys for tests (memory_console.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+// Thrown by read_key_byte() when input has ended (a closed stdin, or a test
+// console whose scripted keys ran out). run_menu_file() catches it and ends
+// the run with result 0, so the stack unwinds through RAII owners only.
+struct input_ended : std::exception {
+    const char* what() const noexcept override { return "end of input"; }
+};
+
+class Console {
+   public:
+    virtual ~Console() = default;
+
+    // Blanks in the current attribute, cursor to the top left.
+    virtual void clear() = 0;
+    // 1-based column and row; a position off the screen leaves the cursor.
+    virtual void set_cursor(int column, int row) = 0;
+    // Writes CP437 bytes at the cursor in the current attribute. A line feed
+    // moves one row down to column 1 (scrolling on the bottom row); every
+    // other byte is a character cell (control bytes show as their glyphs).
+    virtual void write(const char* text, std::size_t length) = 0;
+    virtual void set_attribute(uint8_t attribute) = 0;
+    virtual uint8_t attribute() const = 0;
+    // One key byte, waiting for it: an ordinary key is its CP437 code, an
+    // extended key comes as 0 followed by its scan code. Throws input_ended.
+    virtual int read_key_byte() = 0;
+    // Sends what has been drawn since the last flush.
+    virtual void flush() = 0;
+    // Runs a command line with /bin/sh -c in the terminal's own mode and
+    // waits for it: -1 when no shell could be started, else 0.
+    virtual int run_shell(const char* command_line) = 0;
+};

@@ -1,0 +1,46 @@
+// The frame encoder: turns the difference between the cell grid and what
+// the terminal shows into ECMA-48 bytes. It does no I/O.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/cell_grid.h"
+
+class FrameEncoder {
+   public:
+    // utf8: glyphs go out as UTF-8, else as CP437 bytes (control bytes as
+    // '?').
+    explicit FrameEncoder(bool utf8 = true);
+
+    // The terminal's size; a smaller one than 80x25 shows the top-left part.
+    void set_terminal_size(int columns, int rows);
+    // The terminal shows something unknown: the next frame clears it and
+    // paints every cell.
+    void forget_screen();
+    // Appends to `out` what brings the terminal to the grid: its cells, its
+    // cursor and its attribute. `scrolls` is how many rows the grid
+    // scrolled since the last frame.
+    void encode(const CellGrid& grid, int scrolls, std::string& out);
+
+   private:
+    void mark_all_unknown();
+    void append_scrolls(std::string& out, int scrolls);
+    uint8_t clear_attribute(const CellGrid& grid, int columns, int rows) const;
+    void append_clear(std::string& out, const CellGrid& grid, int columns, int rows);
+    bool append_gap(std::string& out, const CellGrid& grid, int column, int row);
+    void append_glyph(std::string& out, unsigned char ch) const;
+    void append_cell(std::string& out, Cell cell);
+    void append_attribute(std::string& out, uint8_t attribute);
+    void append_move(std::string& out, int column, int row);
+
+    bool utf8_;
+    Cell shown_[SCREEN_ROWS][SCREEN_COLUMNS];  // what the terminal shows, where shown_known_
+    bool shown_known_[SCREEN_ROWS][SCREEN_COLUMNS];
+    int shown_attribute_ = -1;  // the terminal's SGR state, -1 unknown
+    int shown_column_ = -1;     // the terminal's cursor, -1 unknown
+    int shown_row_ = -1;
+    int term_columns_ = SCREEN_COLUMNS;
+    int term_rows_ = SCREEN_ROWS;
+    bool full_redraw_ = true;
+};

@@ -1,0 +1,170 @@
+#include "console/terminal/terminal_console.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "console/cp437.h"
+#include "console/process.h"
+#include "console/terminal/tty.h"
+
+namespace {
+
+long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd)
+    : in_fd_(input_fd), out_fd_(output_fd), encoder_(terminal_is_utf8()) {}
+
+TerminalConsole::~TerminalConsole() {
+    restore();
+}
+
+void TerminalConsole::start() {
+    if (started_) return;
+    started_ = true;
+    tty_take_over(in_fd_, out_fd_);
+    decoder_ = KeyDecoder(tty_erase_character(), terminal_is_utf8());
+    frame_ = TTY_ENTER_SCREEN;
+    read_terminal_size();
+}
+
+void TerminalConsole::restore() {
+    if (!started_ || restored_) return;
+    flush();
+    restored_ = true;
+    tty_give_back();
+}
+
+void TerminalConsole::read_terminal_size() {
+    winsize size{};
+    if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+        encoder_.set_terminal_size(size.ws_col, size.ws_row);
+}
+
+void TerminalConsole::clear() {
+    start();
+    grid_.clear();
+}
+
+void TerminalConsole::set_cursor(int column, int row) {
+    start();
+    grid_.set_cursor(column, row);
+}
+
+void TerminalConsole::write(const char* text, std::size_t length) {
+    start();
+    grid_.write(text, length);
+}
+
+void TerminalConsole::set_attribute(uint8_t attribute) {
+    start();
+    grid_.attribute = attribute;
+}
+uint8_t TerminalConsole::attribute() const {
+    return grid_.attribute;
+}
+
+void TerminalConsole::handle_signal_events() {
+    if (tty_take_resized()) {
+        read_terminal_size();
+        encoder_.forget_screen();
+    }
+    if (tty_take_resumed()) encoder_.forget_screen();
+}
+
+void TerminalConsole::write_all(const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(out_fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // A non-blocking terminal is full: wait until it drains rather
+            // than spin on write().
+            pollfd watch{out_fd_, POLLOUT, 0};
+            poll(&watch, 1, -1);
+            continue;
+        }
+        if (n <= 0) return;  // the terminal is gone; nothing to show it on
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ++write_calls_;
+}
+
+void TerminalConsole::flush() {
+    start();
+    if (restored_) return;
+    handle_signal_events();
+    encoder_.encode(grid_, grid_.take_scrolls(), frame_);
+    if (!frame_.empty()) write_all(frame_);
+    frame_.clear();
+}
+
+uint16_t TerminalConsole::wait_for_key() {
+    for (;;) {
+        if (decoder_.has_key()) return decoder_.next_key();
+        if (tty_event_pending()) flush();
+        const int timeout = decoder_.timeout_left();
+        pollfd watch{in_fd_, POLLIN, 0};
+        const long started = now_ms();
+        const int ready = poll(&watch, 1, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw input_ended();
+        }
+        if (ready == 0) {
+            decoder_.elapse(std::max<int>(timeout, static_cast<int>(now_ms() - started)));
+            continue;
+        }
+        unsigned char buffer[256];
+        const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            throw input_ended();
+        }
+        if (n == 0) {
+            // A lone Esc at the very end is still a key.
+            decoder_.elapse(KeyDecoder::ESC_TIMEOUT_MS);
+            if (decoder_.has_key()) return decoder_.next_key();
+            throw input_ended();
+        }
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+    }
+}
+
+int TerminalConsole::read_key_byte() {
+    start();
+    if (!pending_bytes_.empty()) {
+        const int byte = pending_bytes_.front();
+        pending_bytes_.pop_front();
+        return byte;
+    }
+    flush();
+    const uint16_t key = wait_for_key();
+    if ((key & 0xFF) != 0) return key & 0xFF;
+    pending_bytes_.push_back(static_cast<uint8_t>(key >> 8));
+    return 0;
+}
+
+int TerminalConsole::run_shell(const char* command_line) {
+    start();
+    flush();
+    tty_before_command();
+    const int result = run_shell_and_wait(command_line, true);
+    // What the command wrote is unknown to the grid: the next frame paints
+    // the whole screen again, so no stale output stays between menu texts.
+    frame_ += tty_after_command();
+    encoder_.forget_screen();
+    return result;
+}

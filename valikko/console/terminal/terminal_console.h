@@ -1,0 +1,62 @@
+// The console on a real terminal: POSIX termios and ECMA-48 sequences.
+//
+// Everything drawn goes into a cell grid; flush() has the frame encoder
+// turn the difference between the grid and what the terminal shows into one
+// buffer and sends it with a single write(). Keys are read from the input
+// descriptor and decoded into PC key bytes by the KeyDecoder. The terminal
+// is taken over on first use, not when the object is made.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/cell_grid.h"
+#include "console/console.h"
+#include "console/terminal/frame.h"
+#include "console/terminal/key_decoder.h"
+
+class TerminalConsole : public Console {
+   public:
+    TerminalConsole(int input_fd = 0, int output_fd = 1);
+    // Gives the terminal back as it was (see restore()).
+    ~TerminalConsole() override;
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    void clear() override;
+    void set_cursor(int column, int row) override;
+    void write(const char* text, std::size_t length) override;
+    void set_attribute(uint8_t attribute) override;
+    uint8_t attribute() const override;
+    int read_key_byte() override;
+    void flush() override;
+    int run_shell(const char* command_line) override;
+
+    // Flushes and gives the terminal back if it was taken over. Idempotent.
+    void restore();
+
+    // How many write() calls the frames took: one per flush that had
+    // something to send.
+    long write_calls() const { return write_calls_; }
+
+   private:
+    // Raw mode (when the input is a terminal), alternate screen, autowrap
+    // off, cursor visible, attribute 0x07: done once, on first use.
+    void start();
+    void read_terminal_size();
+    void handle_signal_events();
+    void write_all(const std::string& bytes);
+    uint16_t wait_for_key();
+
+    int in_fd_;
+    int out_fd_;
+    bool started_ = false;
+    bool restored_ = false;
+    CellGrid grid_;
+    FrameEncoder encoder_;
+    KeyDecoder decoder_;
+    long write_calls_ = 0;
+    std::deque<uint8_t> pending_bytes_;  // the scan code of an extended key
+    std::string frame_;
+};

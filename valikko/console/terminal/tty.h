@@ -1,0 +1,35 @@
+// Ownership of the terminal: raw mode, the screen modes and the signal
+// handlers, taken over as a stack of steps with an undo each and given back
+// on every way out (normal end, end of input, a terminating or crash signal,
+// Ctrl+Z), also after a half-done start.
+#pragma once
+
+// The start of the first frame: alternate screen, autowrap off, cursor
+// visible. Sent by the caller; the terminal is given back whether or not it
+// ever was.
+extern const char TTY_ENTER_SCREEN[];
+
+// Installs the handlers, puts in_fd into raw mode when it is a terminal and
+// counts the screen modes as set. out_fd gets what restoring writes.
+void tty_take_over(int in_fd, int out_fd);
+// Undoes every step, newest first. Idempotent.
+void tty_give_back();
+// Whether the terminal is ours (taken over and not given back).
+bool tty_owned();
+// The terminal's erase character (Backspace), 0x7F when unknown.
+unsigned char tty_erase_character();
+
+// Around a shell command: the terminal in the mode it had before the program
+// started (cooked, autowrap on, cursor visible), Ctrl+Z stopping the command
+// and the program with it; then raw mode again. tty_after_command returns the
+// sequence that puts the screen modes back, for the next frame.
+void tty_before_command();
+const char* tty_after_command();
+
+// Set by the handlers: the terminal was resized, or the program was
+// continued after a stop (and took the terminal again). Each reads and
+// clears its flag.
+bool tty_take_resized();
+bool tty_take_resumed();
+// Whether either is pending, without clearing it.
+bool tty_event_pending();

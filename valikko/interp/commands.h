@@ -1,0 +1,47 @@
+// The command interpreter, the command table and the command handlers.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "interp/engine.h"
+
+// A handler gets the whole expanded command text (writable; it may cut it
+// at a ';' code and must put the code back) and gives back a text to write,
+// or null. The text it gives back stays valid after it returns.
+using command_handler = const char* (*)(char* command);
+
+struct COMMAND {
+    const char* pattern;  // wildmat pattern; null ends the table
+    command_handler handler;
+};
+extern const COMMAND command_table[];
+
+int16_t run_commands(char* text);
+int16_t run_command(char* command);
+
+// Flow and variable commands.
+const char* cmd_run(char* command);
+const char* cmd_argument(char* command);
+const char* cmd_increment(char* command);
+const char* cmd_assign(char* command);
+const char* cmd_pop(char* command);
+const char* cmd_push(char* command);
+const char* cmd_exit(char* command);
+const char* cmd_system(char* command);
+const char* cmd_message(char* command);
+const char* cmd_format(char* command);
+const char* cmd_read_line(char* command);
+
+// Screen commands and the date.
+const char* cmd_goto(char* command);
+const char* cmd_color(char* command);
+const char* cmd_tab(char* command);
+const char* cmd_repeat(char* command);
+const char* cmd_clock(char* command);
+const char* cmd_date(char* command);
+char* format_date(const char* pattern);
+
+// Installs the clock that Kello and Pvm read (tests install a fixed one);
+// null restores the system clock.
+void set_clock(clock_func now);

@@ -1,0 +1,51 @@
+// The engine's mutable state, in one place with one reset. The application
+// interface keeps its context-free functions; they all work on this state.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "script/script.h"
+
+constexpr int ARG_SLOTS = 10;
+constexpr int ARG_SIZE = 50;  // at most 49 characters
+
+// The clock that Kello and Pvm read: the local time now, broken down.
+using clock_func = std::tm (*)();
+
+struct engine_state {
+    // The loaded script, the current section and the section stack.
+    MENU_TABLE table{};
+    // The call arguments 0-9, shared by every lookup; written through set_arg.
+    char arg_slots[ARG_SLOTS][ARG_SIZE]{};
+    bool exit_requested = false;
+    int16_t exit_code = -1;
+
+    // Bounds on work between two key reads (see budget.h).
+    long budget_keys = -1;  // keys_read() when the counts below started
+    long lookups = 0;
+    long comparisons = 0;
+    long displays = 0;
+    int display_depth = 0;
+    // Header sections being shown as headers right now.
+    std::vector<MENU*> active_headers;
+    // Nested expansions, and the variable lookups the outermost one has left.
+    int expansion_depth = 0;
+    long expansion_lookups_left = 0;
+
+    // The codes of the I command whose editing is running; none outside it.
+    const char* filter_codes = nullptr;
+    clock_func clock = nullptr;  // null: the system clock
+};
+
+engine_state& engine();
+inline MENU_TABLE& menu_table() {
+    return engine().table;
+}
+
+// Frees the loaded script and puts every piece of the state back to the
+// program's start (the clock stays as installed).
+void reset_engine_state();
+// Frees the loaded script only.
+void release_menu_table();

@@ -1,0 +1,234 @@
+// Flow and variable commands: arguments, variables, the section stack, the
+// application, the shell, messages, formatted values and file lines.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/files.h"
+#include "interp/app.h"
+#include "interp/budget.h"
+#include "interp/commands.h"
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/menu_loop.h"
+#include "interp/scoped_text.h"
+#include "interp/shell_command.h"
+#include "mjonot.h"
+#include "script/codes.h"
+#include "script/number.h"
+#include "valikko.h"
+
+namespace {
+
+constexpr int READ_LINE_SIZE = 80;
+constexpr int FORMAT_BUFFER_SIZE = 2000;
+// Width and precision of a PF conversion. A wider field than the buffer is
+// formatted and cut like any long output; the bound only keeps the work of one
+// conversion small (the formatter counts every padding character, and a
+// width past the int range makes it fail).
+constexpr long MAX_FORMAT_FIELD = 99999;
+
+// The operand that starts `offset` characters into the command, or the
+// empty end of a shorter command.
+char* operand(char* command, std::size_t offset) {
+    std::size_t length = std::strlen(command);
+    return command + (offset < length ? offset : length);
+}
+
+char* find_separator(char* from) {
+    for (char* p = from; *p; ++p)
+        if (same_code(*p, CODE_SEPARATOR)) return p;
+    return nullptr;
+}
+
+// --- PF formats -----------------------------------------------------------
+
+// The conversions each type letter's value fits.
+const char* conversions_for(char type) {
+    switch (type) {
+        case 'c':
+            return "s";
+        case 'd':
+            return "fFeEgGaA";
+        case 'i':
+            return "diouxXc";
+        default:
+            return nullptr;
+    }
+}
+
+// Digits of a width or a precision; false when the field is too wide.
+bool skip_field_digits(const char*& p) {
+    long value = 0;
+    while (is_digit(*p)) {
+        value = value * 10 + (*p++ - '0');
+        if (value > MAX_FORMAT_FIELD) return false;
+    }
+    return true;
+}
+
+// A format the value can be printed with safely: literal text, "%%", and
+// exactly one conversion that fits the type, with flags, a width and a
+// precision in digits. Anything else (a second value, '*', %n, a length
+// modifier) would read or write what was never supplied.
+bool format_fits(const char* format, char type) {
+    const char* allowed = conversions_for(type);
+    if (!allowed) return false;
+    int conversions = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        if (!skip_field_digits(p)) return false;
+        if (*p == '.') {
+            ++p;
+            if (!skip_field_digits(p)) return false;
+        }
+        if (!*p || !std::strchr(allowed, *p)) return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+// The format has been checked by format_fits for exactly this value.
+void format_value(char* buffer, char type, const char* name, const char* format) {
+    switch (type) {
+        case 'c': {
+            const char* text = get_var(name);
+            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, text ? text : "(null)");
+            break;
+        }
+        case 'd':
+            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, get_var_real(name));
+            break;
+        case 'i':
+            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, static_cast<int>(get_var_int(name)));
+            break;
+        default:
+            break;
+    }
+}
+#pragma GCC diagnostic pop
+
+// --- RL -------------------------------------------------------------------
+
+// The first line of a file, without the internal codes (a file-borne code
+// would become a command or a reference when the value is shown). False
+// when the file holds no line.
+bool read_first_line(FILE* file, char* line) {
+    int16_t result = f_lue_jono(file, line, READ_LINE_SIZE);
+    if (result != 0 && result != 1 && result != 2) return false;
+    char* out = line;
+    for (const char* in = line; *in; ++in)
+        if (!is_internal_code(*in)) *out++ = *in;
+    *out = 0;
+    return true;
+}
+
+}  // namespace
+
+const char* cmd_run(char* command) {
+    call_app_function(menu_table().app_funcs, operand(command, 4));
+    return nullptr;
+}
+
+const char* cmd_argument(char* command) {
+    return get_arg(leading_int16(operand(command, 1)));
+}
+
+const char* cmd_increment(char* command) {
+    char* separator = find_separator(operand(command, 1));
+    double step = separator ? leading_real(separator + 1) : 1.0;
+    char* end = separator ? separator : command + std::strlen(command);
+    temporary_cut cut(end);
+    const char* name = operand(command, 2);
+    set_var_real(name, get_var_real(name) + step);
+    return nullptr;
+}
+
+const char* cmd_assign(char* command) {
+    char* separator = find_separator(operand(command, 1));
+    if (!separator) return nullptr;
+    temporary_cut cut(separator);
+    set_var(operand(command, 1), separator + 1);
+    return nullptr;
+}
+
+const char* cmd_pop(char* command) {
+    MENU_TABLE& table = menu_table();
+    const char* argument = operand(command, 5);
+    if (argument[0] == '-') {
+        // Popping nothing leaves the current section as it is.
+        int16_t count = leading_int16(argument + 1);
+        if (count <= 0) return nullptr;
+        MENU* last = nullptr;
+        for (int16_t i = 0; i < count; ++i) {
+            last = pop_menu(&table);
+            if (!last) break;
+        }
+        table.current = last;
+        return nullptr;
+    }
+    for (;;) {
+        MENU* popped = pop_menu(&table);
+        if (!popped || std::strcmp(popped->name, argument) == 0) {
+            table.current = popped;
+            return nullptr;
+        }
+    }
+}
+
+const char* cmd_push(char* command) {
+    MENU_TABLE& table = menu_table();
+    if (!table.menus) return nullptr;
+    MENU* section = find_menu(table.menus, operand(command, 6));
+    if (!section) return nullptr;
+    push_menu(&table, table.current);
+    table.current = section;
+    return nullptr;
+}
+
+const char* cmd_exit(char* command) {
+    request_exit(leading_int16(operand(command, 4)));
+    return nullptr;
+}
+
+const char* cmd_system(char* command) {
+    set_var_int("ret", run_system_line(operand(command, 7)));
+    return nullptr;
+}
+
+const char* cmd_message(char* command) {
+    call_section(operand(command, 1), show_message);
+    return nullptr;
+}
+
+const char* cmd_format(char* command) {
+    char* separator = find_separator(operand(command, 5));
+    if (!separator) return nullptr;
+    display_scope scope;
+    if (!scope.allowed()) return nullptr;
+    heap_text buffer(static_cast<char*>(std::calloc(FORMAT_BUFFER_SIZE, 1)));
+    if (!buffer) return nullptr;
+    temporary_cut cut(separator);
+    const char type = command[2];
+    const char* format = separator + 1;
+    if (format_fits(format, type)) format_value(buffer.get(), type, operand(command, 4), format);
+    run_commands(buffer.get());
+    return nullptr;
+}
+
+const char* cmd_read_line(char* command) {
+    char* separator = find_separator(operand(command, 3));
+    if (!separator) return nullptr;
+    temporary_cut cut(separator);
+    FILE* file = open_regular_file(operand(command, 3));
+    if (!file) return nullptr;
+    char line[READ_LINE_SIZE];
+    if (read_first_line(file, line)) set_var(separator + 1, line);
+    std::fclose(file);
+    return nullptr;
+}

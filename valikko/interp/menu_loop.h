@@ -1,0 +1,26 @@
+// The menu loop, the section stack, showing sections and messages.
+#pragma once
+
+#include <cstdint>
+
+struct MENU;
+struct MENU_RUN;
+struct MENU_TABLE;
+
+int16_t menu_loop(MENU_RUN* run);
+int16_t push_menu(MENU_TABLE* table, MENU* section);
+MENU* pop_menu(MENU_TABLE* table);
+int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out);
+int16_t show_section(MENU* section);
+int16_t show_message(MENU* section);
+
+// Shows a section found by a plain name ("[MenuBegin]": plain brackets
+// become the bracket codes): NO_TEXT when one was found and displayed,
+// null when none matched.
+using display_func = int16_t (*)(MENU*);
+const char* call_section(const char* name, display_func display);
+const char* show_section_by_name(const char* name);
+
+// request_exit is in valikko.h.
+bool exit_requested();
+int16_t exit_code();

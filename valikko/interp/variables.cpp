@@ -1,0 +1,70 @@
+// Variables: the value buffers of the first items of variable sections.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "interp/engine.h"
+#include "interp/lookup.h"
+#include "mjonot.h"
+#include "script/number.h"
+#include "valikko.h"
+
+namespace {
+
+constexpr int NAME_BUFFER_SIZE = 80;
+
+}  // namespace
+
+MENU_ITEM* find_var(const char* name) {
+    if (!name) return nullptr;
+    char bracketed[NAME_BUFFER_SIZE];
+    bracket_name(bracketed, NAME_BUFFER_SIZE, name, nullptr);
+    MENU* section = find_menu(menu_table().menus, bracketed);
+    if (!section || section->count <= 0 || !type_in_set(variable_types, section->type) ||
+        section->items[0].text == NO_TEXT)
+        return nullptr;
+    return &section->items[0];
+}
+
+int16_t set_var(const char* name, const char* value) {
+    MENU_ITEM* item = find_var(name);
+    if (!item) return 1;
+    // A value that lies in the buffer itself (a variable set from its own
+    // value) is moved to the front, or emptying the buffer would lose it.
+    if (value && value >= item->text && value < item->text + item->size) {
+        size_t length = std::min(std::strlen(value), static_cast<size_t>(item->size - 1));
+        std::memmove(item->text, value, length);
+        item->text[length] = 0;
+        return 0;
+    }
+    item->text[0] = 0;
+    if (value) kopioi_jono(item->text, item->size, value);
+    return 0;
+}
+
+char* get_var(const char* name) {
+    MENU_ITEM* item = find_var(name);
+    return item ? item->text : nullptr;
+}
+
+int16_t set_var_int(const char* name, int16_t n) {
+    char text[10];
+    std::snprintf(text, sizeof text, "%d", n);
+    return set_var(name, text);
+}
+
+int16_t get_var_int(const char* name) {
+    const char* text = get_var(name);
+    return text ? leading_int16(text) : 0;
+}
+
+int16_t set_var_real(const char* name, double x) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%g", x);
+    return set_var(name, text);
+}
+
+double get_var_real(const char* name) {
+    const char* text = get_var(name);
+    return text ? leading_real(text) : 0.0;
+}

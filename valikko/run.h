@@ -1,0 +1,20 @@
+// Program entry and the menu run: choosing and opening the script, loading
+// it, running the menu loop, load errors, and the engine's reset.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "interp/app.h"
+#include "script/loader.h"
+
+FILE* open_menu_file(const char* name, const char* ext, const char* mode, char** base_name_out);
+// Opens the script with open_menu_file(file_name, ".mnu", "rt") and loads it
+// into the engine's MENU_TABLE: a load_status.
+int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs);
+const char* load_error_text(int16_t code);
+const char* load_error_name(int16_t code);
+
+// Back to the program's start state: script released, argument slots empty,
+// exit flag clear, screen mirror and cursor reset. For tests and fuzzing.
+void reset_engine();

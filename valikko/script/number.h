@@ -1,0 +1,22 @@
+// The one reader of characters and numbers in script texts: every module
+// asks it where a number ends and what it is.
+#pragma once
+
+#include <cstdint>
+
+inline bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+// Blank, tab, line feed, vertical tab, form feed, carriage return.
+inline bool is_white_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The leading decimal integer of a text: white space, one optional sign,
+// digits up to the first other character; 0 when there are none. Its low 16
+// bits, taken as signed.
+int16_t leading_int16(const char* text);
+// The leading real of a text in plain decimal notation (white space, sign,
+// digits with an optional point, optional exponent); 0.0 when there is none.
+// No hexadecimal forms, inf or nan.
+double leading_real(const char* text);
