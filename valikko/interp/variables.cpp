@@ -13,6 +13,22 @@ namespace {
 
 constexpr int NAME_BUFFER_SIZE = 80;
 
+// Stores a number as the text a printf format gives it ("%d" takes at most
+// six characters, "%g" at most thirteen).
+template <class Number>
+int16_t write_var(const char* name, const char* format, Number value) {
+    char text[20];
+    std::snprintf(text, sizeof text, format, value);
+    return set_var(name, text);
+}
+
+// The leading number of a variable's value; zero when there is no variable.
+template <class Number>
+Number read_var(const char* name, Number (*leading_number)(const char*)) {
+    const char* text = get_var(name);
+    return text ? leading_number(text) : Number{};
+}
+
 }  // namespace
 
 MENU_ITEM* find_var(const char* name) {
@@ -48,23 +64,17 @@ char* get_var(const char* name) {
 }
 
 int16_t set_var_int(const char* name, int16_t n) {
-    char text[10];
-    std::snprintf(text, sizeof text, "%d", n);
-    return set_var(name, text);
+    return write_var(name, "%d", n);
 }
 
 int16_t get_var_int(const char* name) {
-    const char* text = get_var(name);
-    return text ? leading_int16(text) : 0;
+    return read_var(name, leading_int16);
 }
 
 int16_t set_var_real(const char* name, double x) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%g", x);
-    return set_var(name, text);
+    return write_var(name, "%g", x);
 }
 
 double get_var_real(const char* name) {
-    const char* text = get_var(name);
-    return text ? leading_real(text) : 0.0;
+    return read_var(name, leading_real);
 }
