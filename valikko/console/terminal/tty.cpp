@@ -240,6 +240,14 @@ const char* tty_after_command() {
     return step_done(Step::screen_modes) ? MENU_MODES : "";
 }
 
+int screen_output_fd() {
+    return STDOUT_FILENO;
+}
+
+const char* terminal_unsuitable(int) {
+    return nullptr;
+}
+
 bool tty_take_resized() {
     if (!state.resized) return false;
     state.resized = 0;

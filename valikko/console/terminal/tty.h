@@ -26,6 +26,11 @@ unsigned char tty_erase_character();
 void tty_before_command();
 const char* tty_after_command();
 
+// The descriptor the screen goes to.
+int screen_output_fd();
+// Why the terminal on fd cannot show the menu, or null when it can.
+const char* terminal_unsuitable(int fd);
+
 // Set by the handlers: the terminal was resized, or the program was
 // continued after a stop (and took the terminal again). Each reads and
 // clears its flag.
