@@ -55,14 +55,17 @@ class CommandLineTest : public testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs `valikko ARGUMENTS` (a shell text) in the directory, with the
-    // keys on standard input and no terminal anywhere.
+    // keys on standard input and no terminal anywhere; with a memory limit,
+    // under `ulimit -v` of that many KiB.
     Result run(const std::string& arguments, const std::string& keys = "",
-               const std::string& environment = "",
-               const std::string& program = BIN_DIR "/valikko") {
+               const std::string& environment = "", const std::string& program = BIN_DIR "/valikko",
+               int memory_limit = 0) {
         write_file(dir_ / ".keys", keys);
-        const std::string command = "cd '" + dir_.string() + "' && env LC_ALL=C.UTF-8 " +
-                                    environment + " '" + program + "' " + arguments +
-                                    " <.keys 2>.err";
+        const std::string limit =
+            memory_limit ? "ulimit -v " + std::to_string(memory_limit) + " && exec " : "";
+        const std::string command = "cd '" + dir_.string() + "' && (" + limit +
+                                    "env LC_ALL=C.UTF-8 " + environment + " '" + program + "' " +
+                                    arguments + " <.keys 2>.err)";
         Result result{-1, "", ""};
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return result;
@@ -244,6 +247,59 @@ TEST_F(CommandLineTest, WithoutAnArgumentTheScriptIsNamedAfterTheProgramAsStarte
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("bin/admin.mnu': No such file or directory"), std::string::npos)
         << missing.err;
+}
+
+// The largest script: 300 sections of 25 items, every line 299 characters,
+// the first section the start section.
+std::string maximal_script() {
+    std::string script;
+    for (int s = 0; s < 300; ++s) {
+        std::string header = "[" + (s ? "S" + std::to_string(s) : std::string()) + "] Otsikko ";
+        header.resize(299, 'x');
+        script += header + "\n";
+        for (int i = 0; i < 25; ++i) {
+            std::string item = "Kohta " + std::to_string(i) + " @Goto 1," + std::to_string(i) +
+                               "@|" + std::to_string(i % 10) + "|[S" + std::to_string(s + 1) + "]";
+            item.resize(299, 'y');
+            script += item + "\n";
+        }
+    }
+    return script;
+}
+
+// Under every address-space limit from the least the program starts with
+// up to where the largest script fits, running out of memory ends with the
+// out-of-memory message and status 3 and the terminal given back; never an
+// abort.
+TEST_F(CommandLineTest, OutOfMemoryAnywhereIsTheOutOfMemoryEnd) {
+#ifdef VALIKKO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    write_file(dir_ / "max.mnu", maximal_script());
+    int limit = 512;  // KiB
+    const std::string program = BIN_DIR "/valikko";
+    while (limit < 16384 && run("--version", "", "", program, limit).status != 0) limit += 64;
+    ASSERT_LT(limit, 16384) << "the program never started";
+    int fitted = 0, ran_out = 0;
+    for (; limit < 16384 && fitted < 8; limit += 32) {
+        const Result result = run("max", "", "", program, limit);
+        SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+        ASSERT_TRUE(result.status == 0 || result.status == 3) << result.status << result.err;
+        EXPECT_EQ(result.err.find("terminate"), std::string::npos) << result.err;
+        const std::size_t entered = result.out.rfind("\x1b[?1049h");
+        if (entered != std::string::npos) {
+            EXPECT_NE(result.out.find("\x1b[?1049l", entered), std::string::npos)
+                << "the terminal was not given back";
+        }
+        if (result.status == 3) {
+            EXPECT_TRUE(ends_with(result.out, "Muisti loppui\n")) << result.out.substr(0, 200);
+            ++ran_out;
+        } else {
+            ++fitted;
+        }
+    }
+    EXPECT_GT(ran_out, 0);
+    EXPECT_EQ(fitted, 8) << "the script never fitted";
 }
 
 }  // namespace

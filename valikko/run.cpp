@@ -403,7 +403,8 @@ const char* load_error_text(int16_t code) {
     text[0] = 0;
     if (code == LOAD_OK) return text;
     const MENU_TABLE& table = menu_table();
-    if (table.menus && table.count > 0) {
+    // A section whose name could not be copied for lack of memory has none.
+    if (table.menus && table.count > 0 && *table.menus[table.count - 1]->name) {
         append_decoded(text, LOAD_ERROR_SIZE, table.menus[table.count - 1]->name);
         liita_jono(text, LOAD_ERROR_SIZE, ": ");
     }
