@@ -18,12 +18,18 @@ build: $(BUILD)/CMakeCache.txt
 run: build
 	cd demo && ../$(BUILD)/bin/valikko
 
-# tmux drives the end-to-end tests; install it when the machine lacks it.
+# Tools the tests drive, as command:package: tmux for the end-to-end tests,
+# groff and mandoc for the man page lint. Missing ones are installed.
+TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc
 deps:
-	@command -v tmux >/dev/null 2>&1 || { \
-	  echo "installing tmux"; \
-	  (apt-get update -qq && apt-get install -y -qq tmux) >/dev/null 2>&1 || \
-	  echo "warning: tmux could not be installed"; }
+	@missing=; for tool in $(TEST_TOOLS); do \
+	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing$$missing"; \
+	  (apt-get update -qq && apt-get install -y -qq $$missing) >/dev/null 2>&1 || \
+	  echo "warning: could not install$$missing"; \
+	fi
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
