@@ -39,9 +39,9 @@ unescaped=$(grep -nE '(^|[^\\])--' "$PAGE")
 program=$BIN_DIR/valikko
 if [[ -n $BIN_DIR ]] && usage=$("$program" --help </dev/null 2>/dev/null); then
     page_text=$(sed 's/\\-/-/g' "$PAGE")
-    for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
+    while IFS= read -r option; do
         grep -qF -- "$option" <<<"$page_text" || problem "--help lists $option, the man page does not"
-    done
+    done < <(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u)
 fi
 if [[ -n $BIN_DIR ]] && version=$("$program" --version </dev/null 2>/dev/null); then
     grep -qF "\"$version\"" "$PAGE" || problem "the man page's title line does not carry \"$version\""
