@@ -4,7 +4,8 @@
 # output stays until Enter), form.mnu (fields edited with I and shown with
 # PF) and confirm.mnu (every answer of its question leads to its own text).
 # After each, the terminal settings are as before. When the program has
-# --check, every example must also pass it without a finding.
+# --check, every example, tervetuloa.mnu included, must pass it without a
+# finding.
 # tervetuloa.mnu is UTF-8 and is only checked, not run.
 set -u
 BIN_DIR=$(cd "${1:?usage: examples_test.sh BIN_DIR}" && pwd)
@@ -16,9 +17,15 @@ SESSION=examples
 source "$HERE/lib.sh"
 e2e_start valikko-examples-
 
-if "$VALIKKO" --help </dev/null 2>/dev/null | grep -q -- --check; then
-    findings=$("$VALIKKO" --check "$EXAMPLES"/*.mnu 2>&1) ||
-        { echo "FAIL: --check finds mistakes in the examples:"; echo "$findings"; exit 1; }
+# A program without options takes --version for a script's name and fails;
+# one with options but built without the checker refuses --check with 64.
+if "$VALIKKO" --version </dev/null >/dev/null 2>&1; then
+    findings=$("$VALIKKO" --check "$EXAMPLES"/*.mnu 2>&1 </dev/null)
+    case $? in
+        0) ;;
+        64) echo "note: this build has no --check; the examples are not checked" ;;
+        *) echo "FAIL: --check finds mistakes in the examples:"; echo "$findings"; exit 1 ;;
+    esac
 fi
 
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
