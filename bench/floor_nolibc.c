@@ -17,10 +17,25 @@ struct kernel_termios {
 
 /* The flags cfmakeraw clears and sets. */
 enum {
-    IGNBRK = 01, BRKINT = 02, PARMRK = 010, ISTRIP = 040, INLCR = 0100, IGNCR = 0200,
-    ICRNL = 0400, IXON = 02000, OPOST = 01, ISIG = 01, ICANON = 02, ECHO = 010,
-    ECHONL = 0100, IEXTEN = 0100000, CSIZE = 060, PARENB = 0400, CS8 = 060,
-    VTIME = 5, VMIN = 6
+    IGNBRK = 01,
+    BRKINT = 02,
+    PARMRK = 010,
+    ISTRIP = 040,
+    INLCR = 0100,
+    IGNCR = 0200,
+    ICRNL = 0400,
+    IXON = 02000,
+    OPOST = 01,
+    ISIG = 01,
+    ICANON = 02,
+    ECHO = 010,
+    ECHONL = 0100,
+    IEXTEN = 0100000,
+    CSIZE = 060,
+    PARENB = 0400,
+    CS8 = 060,
+    VTIME = 5,
+    VMIN = 6
 };
 
 static long syscall3(long number, long a, long b, long c) {
@@ -40,7 +55,8 @@ static int floor_main(long argc, char** argv) {
     int tty = syscall3(SYS_ioctl, 0, TCGETS, (long)&saved) == 0;
     if (tty) {
         raw = saved;
-        raw.c_iflag &= ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw.c_iflag &=
+            ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
         raw.c_oflag &= ~(unsigned)OPOST;
         raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         raw.c_cflag = (raw.c_cflag & ~(unsigned)(CSIZE | PARENB)) | CS8;
