@@ -618,8 +618,9 @@ def screens(prog):
     term = termmodel.replay(data)
     first = (termmodel.minimal_bytes(term.grid, (term.row, term.column)), len(data))
     redraw = None
-    rdata = read_bytes(capture_path(prog, "redraw"))
-    if prog.redraw_key and rdata:
+    rpath = capture_path(prog, "redraw")
+    if prog.redraw_key and os.path.exists(rpath):  # empty when nothing changed
+        rdata = read_bytes(rpath)
         before, attr, cursor = term.copy_grid(), term.attr, (term.row, term.column)
         term.feed(rdata)
         redraw = (termmodel.minimal_bytes(term.grid, (term.row, term.column), before, attr,
