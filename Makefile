@@ -4,7 +4,7 @@ ASAN    ?= build-asan
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test sanitize fuzz bench format clean deps
+.PHONY: all build run test sanitize fuzz bench format clean deps install uninstall package
 
 all: build
 
@@ -33,6 +33,29 @@ deps:
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (and DESTDIR when given): the program, the libraries,
+# headers, CMake and pkg-config files, the manual page and the documentation.
+# The files installed, DESTDIR included, are added to INSTALLED for
+# `make uninstall`: the build's own install_manifest.txt is rewritten by every
+# install from the build tree, the tests' installs into scratch prefixes and
+# `make package` included.
+PREFIX    ?= /usr/local
+INSTALLED ?= $(BUILD)/installed_files.txt
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	touch "$(INSTALLED)"
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | sort -u -o "$(INSTALLED)" "$(INSTALLED)" -
+
+# Removes every file in INSTALLED and the project's own directories left
+# empty. The list holds the paths as installed, so no DESTDIR is needed.
+uninstall:
+	DESTDIR= cmake -DMANIFEST="$(INSTALLED)" -P cmake/uninstall.cmake
+
+# The Debian package, $(BUILD)/valikko_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVALIKKO_SANITIZE=ON \
