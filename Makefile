@@ -19,8 +19,9 @@ run: build
 	cd demo && ../$(BUILD)/bin/valikko
 
 # Tools the tests drive, as command:package: tmux for the end-to-end tests,
-# groff and mandoc for the man page lint. Missing ones are installed.
-TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc
+# groff and mandoc for the man page lint, pkg-config for building the example
+# application against an installed tree. Missing ones are installed.
+TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config
 deps:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \
