@@ -11,16 +11,66 @@ const unsigned char* skip_white_space(const char* text) {
     return p;
 }
 
+int digit_value(unsigned char c, unsigned base) {
+    unsigned value = 99;
+    if (is_digit(c))
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? static_cast<int>(value) : -1;
+}
+
+// Digits of the base from q on; their value's low 32 bits. False when there
+// is none.
+bool read_digits(const unsigned char*& q, unsigned base, uint32_t& value) {
+    const unsigned char* start = q;
+    value = 0;
+    for (int digit; (digit = digit_value(*q, base)) >= 0; ++q)
+        value = value * base + static_cast<uint32_t>(digit);
+    return q > start;
+}
+
+// White space and a sign, then the digits read_number finds.
+template <class DigitReader>
+bool read_signed(const char*& p, int32_t& value, DigitReader read_number) {
+    const unsigned char* q = skip_white_space(p);
+    bool negative = false;
+    if (*q == '+' || *q == '-') negative = (*q++ == '-');
+    uint32_t magnitude = 0;
+    if (!read_number(q, magnitude)) return false;
+    value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    p = reinterpret_cast<const char*>(q);
+    return true;
+}
+
 }  // namespace
 
+bool read_decimal(const char*& p, int32_t& value) {
+    return read_signed(p, value, [](const unsigned char*& q, uint32_t& magnitude) {
+        return read_digits(q, 10, magnitude);
+    });
+}
+
+bool read_c_integer(const char*& p, int32_t& value) {
+    return read_signed(p, value, [](const unsigned char*& q, uint32_t& magnitude) {
+        if (*q != '0') return read_digits(q, 10, magnitude);
+        ++q;  // a lone 0, and 0x without a hex digit, read as 0
+        if (*q == 'x' || *q == 'X') {
+            ++q;
+            read_digits(q, 16, magnitude);
+        } else {
+            read_digits(q, 8, magnitude);
+        }
+        return true;
+    });
+}
+
 int16_t leading_int16(const char* text) {
-    const unsigned char* p = skip_white_space(text);
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    uint32_t value = 0;
-    for (; is_digit(*p); ++p) value = value * 10u + (*p - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int16_t>(value & 0xFFFFu);
+    int32_t value = 0;
+    read_decimal(text, value);
+    return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
 }
 
 double leading_real(const char* text) {
