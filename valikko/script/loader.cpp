@@ -24,9 +24,6 @@ struct text_block {
 
 namespace {
 
-// A value buffer's capacity is a 16-bit size, so the longest declarable value
-// is one byte shorter than the largest size.
-constexpr int16_t MAX_VALUE_LENGTH = INT16_MAX - 1;
 constexpr std::size_t TEXT_BLOCK_SIZE = 64 * 1024;
 
 // An item line is decoded and split into its fields in one pass over the
@@ -275,8 +272,7 @@ MENU* new_section() {
 // length; when the buffer cannot grow, the loaded text stays as it is.
 void size_value_buffer(MENU_ITEM& item) {
     item.size = static_cast<int16_t>(item.text == NO_TEXT ? 1 : std::strlen(item.text) + 1);
-    int16_t length = leading_int16(item.keys);
-    if (length > MAX_VALUE_LENGTH) length = MAX_VALUE_LENGTH;
+    const int32_t length = leading_int_within(item.keys, -1, MAX_VALUE_LENGTH);
     if (length + 1 <= item.size) return;
     size_t new_size = static_cast<size_t>(length) + 1;
     char* buffer;

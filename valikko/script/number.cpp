@@ -11,16 +11,36 @@ const unsigned char* skip_white_space(const char* text) {
     return p;
 }
 
-}  // namespace
-
-int16_t leading_int16(const char* text) {
+// The sign and the digits of a leading integer, each digit handed to add.
+template <class Add>
+bool leading_sign_and_digits(const char* text, Add add) {
     const unsigned char* p = skip_white_space(text);
     bool negative = false;
     if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    for (; is_digit(*p); ++p) add(static_cast<unsigned>(*p - '0'));
+    return negative;
+}
+
+}  // namespace
+
+int16_t leading_int16(const char* text) {
     uint32_t value = 0;
-    for (; is_digit(*p); ++p) value = value * 10u + (*p - '0');
+    const bool negative = leading_sign_and_digits(text, [&](unsigned d) { value = value * 10u + d; });
     if (negative) value = 0u - value;
     return static_cast<int16_t>(value & 0xFFFFu);
+}
+
+int32_t leading_int_within(const char* text, int32_t low, int32_t high) {
+    // Past the 32-bit range the exact value no longer matters.
+    constexpr int64_t SATURATED = int64_t{1} << 40;
+    int64_t value = 0;
+    const bool negative = leading_sign_and_digits(text, [&](unsigned d) {
+        if (value < SATURATED) value = value * 10 + d;
+    });
+    if (negative) value = -value;
+    if (value < low) return low;
+    if (value > high) return high;
+    return static_cast<int32_t>(value);
 }
 
 double leading_real(const char* text) {
