@@ -25,7 +25,8 @@ bool leading_sign_and_digits(const char* text, Add add) {
 
 int16_t leading_int16(const char* text) {
     uint32_t value = 0;
-    const bool negative = leading_sign_and_digits(text, [&](unsigned d) { value = value * 10u + d; });
+    const bool negative =
+        leading_sign_and_digits(text, [&](unsigned d) { value = value * 10u + d; });
     if (negative) value = 0u - value;
     return static_cast<int16_t>(value & 0xFFFFu);
 }
