@@ -68,30 +68,6 @@ bool skip_field_digits(const char*& p) {
     return true;
 }
 
-// A format the value can be printed with safely: literal text, "%%", and
-// exactly one conversion that fits the type, with flags, a width and a
-// precision in digits. Anything else (a second value, '*', %n, a length
-// modifier) would read or write what was never supplied.
-bool format_fits(const char* format, char type) {
-    const char* allowed = conversions_for(type);
-    if (!allowed) return false;
-    int conversions = 0;
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0", *p)) ++p;
-        if (!skip_field_digits(p)) return false;
-        if (*p == '.') {
-            ++p;
-            if (!skip_field_digits(p)) return false;
-        }
-        if (!*p || !std::strchr(allowed, *p)) return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 // The format has been checked by format_fits for exactly this value.
@@ -172,6 +148,30 @@ bool read_first_line(FILE* file, char* line) {
 }
 
 }  // namespace
+
+// A format the value can be printed with safely: literal text, "%%", and
+// exactly one conversion that fits the type, with flags, a width and a
+// precision in digits. Anything else (a second value, '*', %n, a length
+// modifier) would read or write what was never supplied.
+bool format_fits(const char* format, char type) {
+    const char* allowed = conversions_for(type);
+    if (!allowed) return false;
+    int conversions = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        if (!skip_field_digits(p)) return false;
+        if (*p == '.') {
+            ++p;
+            if (!skip_field_digits(p)) return false;
+        }
+        if (!*p || !std::strchr(allowed, *p)) return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
 
 const char* cmd_run(char* command) {
     call_app_function(menu_table().app_funcs, operand(command, 4));
