@@ -142,6 +142,8 @@ TEST(CheckTest, WhatIsNeverChosenOrEndsTheRun) {
         {"a lower-case Finnish key", START + "[A]\nx|\x94|\n",
          "s.mnu:4: warning: lower-case key " + cp437_to_terminal("\x94") +
              " is never chosen: keys are upper-cased\n"},
+        {"a key that is a script character", START + "[A]\nx|X(|\n",
+         "s.mnu:4: warning: key ( is the script's code, which no key gives: \\( is the key\n"},
         {"an action without keys", START + "[A]\nx||[]\n",
          "s.mnu:4: warning: the action of an item without keys is never taken\n"},
         {"Mpush of a section without choosable items",

@@ -241,12 +241,21 @@ void check_commands(const item_place& at, const char* text, const char* what) {
     }
 }
 
+// A pressed key is upper-cased, and no key gives an internal code.
 void check_keys(const item_place& at, const char* keys) {
+    bool lower_case = false;
+    bool code = false;
     for (const char* p = keys; *p; ++p) {
-        if (isoksi(*p) == *p) continue;
-        at.script.note(at.line, "lower-case key " + shown(std::string(1, *p)) +
-                                    " is never chosen: keys are upper-cased");
-        return;
+        const std::string key = shown(std::string(1, *p));
+        if (!lower_case && isoksi(*p) != *p) {
+            lower_case = true;
+            at.script.note(at.line,
+                           "lower-case key " + key + " is never chosen: keys are upper-cased");
+        } else if (!code && is_internal_code(*p)) {
+            code = true;
+            at.script.note(at.line, "key " + key + " is the script's code, which no key gives: \\" +
+                                        key + " is the key");
+        }
     }
 }
 
