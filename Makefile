@@ -4,7 +4,7 @@ ASAN    ?= build-asan
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test sanitize fuzz bench format clean deps
+.PHONY: all build run test sanitize fuzz bench format clean deps install uninstall package
 
 all: build
 
@@ -18,15 +18,45 @@ build: $(BUILD)/CMakeCache.txt
 run: build
 	cd demo && ../$(BUILD)/bin/valikko
 
-# tmux drives the end-to-end tests; install it when the machine lacks it.
+# Tools the tests drive, as command:package: tmux for the end-to-end tests,
+# groff and mandoc for the man page lint, pkg-config for building the example
+# application against an installed tree. Missing ones are installed.
+TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config
 deps:
-	@command -v tmux >/dev/null 2>&1 || { \
-	  echo "installing tmux"; \
-	  (apt-get update -qq && apt-get install -y -qq tmux) >/dev/null 2>&1 || \
-	  echo "warning: tmux could not be installed"; }
+	@missing=; for tool in $(TEST_TOOLS); do \
+	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing$$missing"; \
+	  (apt-get update -qq && apt-get install -y -qq $$missing) >/dev/null 2>&1 || \
+	  echo "warning: could not install$$missing"; \
+	fi
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (and DESTDIR when given): the program, the libraries,
+# headers, CMake and pkg-config files, the manual page and the documentation.
+# The files installed, DESTDIR included, are added to INSTALLED for
+# `make uninstall`: the build's own install_manifest.txt is rewritten by every
+# install from the build tree, the tests' installs into scratch prefixes and
+# `make package` included.
+PREFIX    ?= /usr/local
+INSTALLED ?= $(BUILD)/installed_files.txt
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	touch "$(INSTALLED)"
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | sort -u -o "$(INSTALLED)" "$(INSTALLED)" -
+
+# Removes every file in INSTALLED and the project's own directories left
+# empty. The list holds the paths as installed, so no DESTDIR is needed.
+uninstall:
+	DESTDIR= cmake -DMANIFEST="$(INSTALLED)" -P cmake/uninstall.cmake
+
+# The Debian package, $(BUILD)/valikko_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVALIKKO_SANITIZE=ON \

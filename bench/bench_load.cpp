@@ -1,8 +1,17 @@
-// Loading the maximal script in-process, against the floor of reading the
-// same file line by line with fgets, side by side in one run.
+// Loading a script in-process, against the floor of reading the same file
+// line by line with fgets through a stream buffer of the loader's size.
 //
-//   bench_load --write FILE     writes the maximal script and exits
-//   bench_load [--runs N] FILE  prints one "load_us=... fgets_us=..." line per run
+//   bench_load --write FILE [--sections N]
+//       writes the generated script (300 sections: the maximal script)
+//   bench_load --first load|fgets [--runs N] FILE
+//       times the named side first, in this fresh process: its cold run
+//       (first use of the heap, the buffers, the code); then the other side
+//       once, untimed; then N warm runs of each, the order alternated
+//
+// Output: one "cold=load cold_us=... cold_faults=..." line, then one
+// "load_us=... fgets_us=..." line per warm run.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,75 +29,105 @@ namespace {
 
 const APP_FUNC no_functions[] = {{nullptr, 0, nullptr}};
 
-double elapsed_us(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since)
-        .count();
+struct timed {
+    double us = -1;
+    long faults = 0;  // minor page faults during the run
+};
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+template <class Run>
+timed time_it(Run run) {
+    const long faults = minor_faults();
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) return {};
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    return {us, minor_faults() - faults};
 }
 
 // Room for the longest line the loader keeps, its line feed and the
-// terminator, so fgets reads each line of the maximal script in one call.
-double time_fgets(const char* path, long* lines) {
-    auto start = std::chrono::steady_clock::now();
+// terminator, so fgets reads each line in one call; the stream buffer is
+// as large as the loader's, and static like it.
+bool read_with_fgets(const char* path) {
+    static char stream_buffer[64 * 1024];
     FILE* f = std::fopen(path, "r");
-    if (!f) return -1;
+    if (!f) return false;
+    std::setvbuf(f, stream_buffer, _IOFBF, sizeof stream_buffer);
     char line[SCRIPT_LINE_SIZE + 1];
     long count = 0;
     while (std::fgets(line, sizeof line, f)) ++count;
     std::fclose(f);
-    double us = elapsed_us(start);
-    *lines = count;
-    return us;
+    return count > 0;
 }
 
-double time_load(const char* path, int16_t* code) {
+bool load(const char* path) {
     release_menu_table();
     reset_engine();
     MENU_RUN run{nullptr, 0, nullptr};
-    auto start = std::chrono::steady_clock::now();
-    *code = load_menu_file(path, &run, no_functions);
-    return elapsed_us(start);
+    return load_menu_file(path, &run, no_functions) == 0;
+}
+
+timed run_side(bool loading, const char* path) {
+    return loading ? time_it([path] { return load(path); })
+                   : time_it([path] { return read_with_fgets(path); });
+}
+
+int usage() {
+    std::fputs(
+        "usage: bench_load --write FILE [--sections N]\n"
+        "       bench_load --first load|fgets [--runs N] FILE\n",
+        stderr);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 21;
+    int runs = 5;
+    int sections = bench::SECTIONS;
+    const char* write_to = nullptr;
+    const char* first = "load";
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
-            return bench::write_file(argv[i + 1], bench::maximal_script()) ? 0 : 1;
-        }
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--write") == 0 && has_value)
+            write_to = argv[++i];
+        else if (std::strcmp(argv[i], "--sections") == 0 && has_value)
+            sections = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--runs") == 0 && has_value)
             runs = std::atoi(argv[++i]);
-        else
+        else if (std::strcmp(argv[i], "--first") == 0 && has_value)
+            first = argv[++i];
+        else if (argv[i][0] != '-')
             path = argv[i];
+        else
+            return usage();
     }
-    if (!path) {
-        std::fputs("usage: bench_load [--runs N] FILE | --write FILE\n", stderr);
-        return 2;
-    }
+    if (write_to) return bench::write_file(write_to, bench::maximal_script(sections)) ? 0 : 1;
+    const bool load_first = std::strcmp(first, "load") == 0;
+    if (!path || (!load_first && std::strcmp(first, "fgets") != 0)) return usage();
 
-    long lines = 0;
-    int16_t code = 0;
-    // One of each first, so the file is in the page cache for both.
-    time_fgets(path, &lines);
-    time_load(path, &code);
-    if (code != 0) {
-        std::fprintf(stderr, "bench_load: load_menu_file gave %d\n", code);
+    const timed cold = run_side(load_first, path);
+    if (cold.us < 0 || run_side(!load_first, path).us < 0) {
+        std::fprintf(stderr, "bench_load: %s could not be loaded or read\n", path);
         return 1;
     }
+    std::printf("cold=%s cold_us=%.1f cold_faults=%ld sections=%d\n", first, cold.us, cold.faults,
+                menu_table().count);
     for (int r = 0; r < runs; ++r) {
-        double load_us, fgets_us;
-        // Alternate the order so neither always runs with warm caches.
-        if (r % 2) {
-            fgets_us = time_fgets(path, &lines);
-            load_us = time_load(path, &code);
-        } else {
-            load_us = time_load(path, &code);
-            fgets_us = time_fgets(path, &lines);
-        }
-        std::printf("load_us=%.1f fgets_us=%.1f sections=%d lines=%ld code=%d\n", load_us, fgets_us,
-                    menu_table().count, lines, code);
+        // Alternate the order so neither always runs right after the other.
+        const bool load_now = (r % 2 == 0) == load_first;
+        const timed a = run_side(load_now, path);
+        const timed b = run_side(!load_now, path);
+        const timed& loaded = load_now ? a : b;
+        const timed& read = load_now ? b : a;
+        std::printf("load_us=%.1f load_faults=%ld fgets_us=%.1f fgets_faults=%ld\n", loaded.us,
+                    loaded.faults, read.us, read.faults);
     }
     release_menu_table();
     return 0;

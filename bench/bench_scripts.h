@@ -20,13 +20,15 @@ inline std::string pad_to(std::string text, std::size_t length) {
 }
 
 // The largest script the loader takes: 300 sections of 25 items, every line
-// 299 characters. The first section is the start menu, so the program shows
-// it and waits; every item carries a command, keys and a section call.
-inline std::string maximal_script() {
+// 299 characters; with fewer sections, the same lines in a smaller script.
+// The first section is the start menu, so the program shows it and waits;
+// every item carries a command, keys and a call of another section.
+inline std::string maximal_script(int sections = SECTIONS) {
     std::string out;
-    out.reserve(SECTIONS * (ITEMS + 1) * (LINE_LENGTH + 1));
+    out.reserve(static_cast<std::size_t>(sections) * (ITEMS + 1) * (LINE_LENGTH + 1));
     char head[64];
-    for (int s = 0; s < SECTIONS; ++s) {
+    const int others = sections > 1 ? sections - 1 : 1;
+    for (int s = 0; s < sections; ++s) {
         if (s == 0)
             std::snprintf(head, sizeof head, "[] # ");
         else
@@ -36,7 +38,7 @@ inline std::string maximal_script() {
             char start[64], tail[64];
             std::snprintf(start, sizeof start, "@Goto 2,%d@Kohta %03d.%02d ", i, s, i);
             std::snprintf(tail, sizeof tail, "|%c%c|[S%03d %d;kaksi]", 'A' + i, 'a' + i,
-                          (s + i) % (SECTIONS - 1) + 1, i);
+                          (s + i) % others + 1, i);
             std::string text = pad_to(start, LINE_LENGTH - std::string(tail).size());
             out += text + tail + '\n';
         }

@@ -12,8 +12,11 @@
 //   redraw_us     redraw key sent to the second frame complete (--redraw-key)
 //   redraw_bytes  bytes of that frame
 //   esc_us        bare Esc sent to the program's first reaction: output or exit
-//   hwm_kb        VmHWM of the process after the first frame
-//   maxrss_kb     ru_maxrss from wait4 (the whole process lifetime)
+//   hwm_kb        VmHWM of the process after the first frame, before the key
+//                 that ends it (the peak of the program itself: exec starts a
+//                 fresh address space, so nothing of the harness counts)
+//   minflt, majflt  page faults of the process up to the first frame
+//   cpu_us        CPU time of the process up to the first frame
 //   key1_rt_us, key2_rt_us  wall-clock times the keys were sent, so that an
 //                 strace log of the same run can be split into frames
 //   status        exit status, or 128 + signal, or -1 when it had to be killed
@@ -21,13 +24,15 @@
 // The run ends with the exit key, or with a bare Esc (--esc, timed), or with
 // SIGTERM (--term) for a screen that has no way out.
 //
-// The harness itself stays small: its memory is inherited through fork, and
-// the kernel folds the pre-exec peak into ru_maxrss.
+// The fault and CPU counts are the program's own: what the forked child
+// used before exec (its copy-on-write faults, dup2 and the like) is taken
+// off.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -153,11 +158,35 @@ options parse_options(int argc, char** argv) {
     return o;
 }
 
+// What the forked child has used when it calls exec, in a page shared
+// with the harness.
+struct before_exec {
+    long minflt;
+    long long cpu_us;
+};
+
 struct child {
     pid_t pid = -1;
     int master = -1;
     bool eof = false;  // the slave side has been closed by everybody
+    before_exec* used_before_exec = nullptr;
 };
+
+long long cpu_us_of(clockid_t clock) {
+    timespec ts;
+    if (clock_gettime(clock, &ts) != 0) return -1;
+    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+before_exec* shared_page() {
+    void* page = mmap(nullptr, sizeof(before_exec), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        std::perror("mmap");
+        std::exit(1);
+    }
+    return static_cast<before_exec*>(page);
+}
 
 child start_child(const options& o, long long* start_us) {
     winsize ws{};
@@ -168,6 +197,8 @@ child start_child(const options& o, long long* start_us) {
         std::perror("openpty");
         std::exit(1);
     }
+    static before_exec* used = shared_page();
+    *used = {0, 0};  // touched here, so the child's store costs no fault of its own
     *start_us = mono_us();
     pid_t pid = fork();
     if (pid < 0) {
@@ -183,12 +214,15 @@ child start_child(const options& o, long long* start_us) {
         if (slave > 2) close(slave);
         close(master);
         if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        *used = {self.ru_minflt, cpu_us_of(CLOCK_PROCESS_CPUTIME_ID)};
         execvp(o.argv[0], o.argv);
         _exit(127);
     }
     close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    return {pid, master, false};
+    return {pid, master, false, used};
 }
 
 // Reads what is there; returns the bytes read, 0 at end (EIO once the
@@ -251,6 +285,14 @@ long long wait_reaction(child& c, const options& o, std::string& out) {
     return -1;
 }
 
+// What the process has used so far, from /proc and its CPU clock.
+struct usage_so_far {
+    long hwm_kb = -1;
+    long minflt = -1;
+    long majflt = -1;
+    long long cpu_us = -1;
+};
+
 long vm_hwm_kb(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
@@ -262,6 +304,38 @@ long vm_hwm_kb(pid_t pid) {
         if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
     std::fclose(f);
     return kb;
+}
+
+// Fields 10 and 12 of /proc/PID/stat; the name in parentheses may hold
+// blanks, so the count starts after its closing parenthesis (field 2).
+void read_faults(pid_t pid, usage_so_far& u) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    const char* p = std::strrchr(text, ')');
+    if (!p) return;
+    long minflt = 0, cminflt = 0, majflt = 0;
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %ld %ld %ld", &minflt, &cminflt,
+                    &majflt) == 3) {
+        u.minflt = minflt;
+        u.majflt = majflt;
+    }
+}
+
+usage_so_far usage_of(const child& c) {
+    usage_so_far u;
+    clockid_t clock;
+    if (clock_getcpuclockid(c.pid, &clock) == 0) u.cpu_us = cpu_us_of(clock);
+    u.hwm_kb = vm_hwm_kb(c.pid);
+    read_faults(c.pid, u);
+    if (u.cpu_us >= 0) u.cpu_us -= c.used_before_exec->cpu_us;
+    if (u.minflt >= 0) u.minflt -= c.used_before_exec->minflt;
+    return u;
 }
 
 void send(child& c, const std::string& keys) {
@@ -277,13 +351,13 @@ void save(const std::string& path, const std::string& data) {
 }
 
 // Drains the terminal until the child is gone; kills it after the time-out.
-int finish(child& c, const options& o, rusage* usage) {
+int finish(child& c, const options& o) {
     long long deadline = mono_us() + o.timeout_ms * 1000LL;
     bool termed = false;
     int status = 0;
     std::string sink;
     for (;;) {
-        pid_t r = wait4(c.pid, &status, WNOHANG, usage);
+        pid_t r = waitpid(c.pid, &status, WNOHANG);
         if (r == c.pid) break;
         if (mono_us() > deadline) {
             kill(c.pid, termed ? SIGKILL : SIGTERM);
@@ -311,7 +385,7 @@ void run_once(const options& o, bool first) {
     long long frame_end = wait_frame(c, o, out);
     long long frame_us = frame_end < 0 ? -1 : frame_end - start;
     size_t frame_bytes = out.size();
-    long hwm = vm_hwm_kb(c.pid);
+    const usage_so_far used = usage_of(c);
     if (first) save(o.capture, out);
 
     long long redraw_us = -1;
@@ -345,13 +419,12 @@ void run_once(const options& o, bool first) {
         send(c, o.exit_key);
     }
 
-    rusage usage{};
-    int status = finish(c, o, &usage);
+    int status = finish(c, o);
     std::printf(
         "frame_us=%lld frame_bytes=%zu redraw_us=%lld redraw_bytes=%zu esc_us=%lld hwm_kb=%ld "
-        "maxrss_kb=%ld key1_rt_us=%lld key2_rt_us=%lld status=%d\n",
-        frame_us, frame_bytes, redraw_us, redraw_bytes, esc_us, hwm, usage.ru_maxrss, key1_rt,
-        key2_rt, status);
+        "minflt=%ld majflt=%ld cpu_us=%lld key1_rt_us=%lld key2_rt_us=%lld status=%d\n",
+        frame_us, frame_bytes, redraw_us, redraw_bytes, esc_us, used.hwm_kb, used.minflt,
+        used.majflt, used.cpu_us, key1_rt, key2_rt, status);
     std::fflush(stdout);
 }
 

@@ -25,9 +25,11 @@ for tool in strace dialog whiptail; do
 done
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVALIKKO_BENCH=ON >/dev/null || exit 1
-cmake --build "$BUILD" --target pty_run bench_floor -j "$JOBS" >/dev/null || exit 1
-# The engine's programs one by one: one that does not build leaves the rest.
-for target in valikko valikko_static valikko_full_static bench_load bench_hot; do
+cmake --build "$BUILD" --target valikko pty_run bench_floor bench_fgets_floor bench_load \
+    -j "$JOBS" >/dev/null || exit 1
+# The others one by one: one that does not build leaves the rest.
+for target in bench_floor_nolibc bench_floor_dynamic bench_load_table bench_load_sse2 \
+    bench_load_avx2 bench_hot; do
     cmake --build "$BUILD" --target "$target" -j "$JOBS" >/dev/null 2>&1 ||
         echo "warning: $target did not build; its rows will be skipped"
 done

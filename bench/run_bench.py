@@ -3,11 +3,13 @@
 
     python3 bench/run_bench.py BUILD_DIR [--runs N] [--markdown FILE]
 
-Start-up times come from bench/pty_run (an 80x25 pty), write counts from
-strace, frame bytes from the pty and from strace, the minimal encoding from a
-replay of the captured output in a small terminal model (termmodel.py),
-loading from bench_load, the hot paths from bench_hot (Google Benchmark).
-Every ratio compares figures taken in this same run.
+Start-up times, page faults, CPU time and peak memory come from bench/pty_run
+(an 80x25 pty): every program of one run is started in turn, interleaved, and
+every run's first frame is replayed in a small terminal model (termmodel.py)
+and checked against the screen it must show before its time counts. Write
+counts come from strace, the minimal encoding from the terminal model,
+in-process loading from bench_load, the hot paths from bench_hot (Google
+Benchmark). Every ratio compares figures taken in this same run.
 """
 
 import argparse
@@ -30,15 +32,10 @@ import termmodel  # noqa: E402
 ITEMS = ["Tiedostot", "Muokkaa", "Haku", "Raportit", "Tulostus", "Asetukset",
          "Käyttäjät", "Varmuuskopio", "Ohje", "Lopetus"]
 TITLE = "Päävalikko"
+SCRIPT_SIZES = [10, 100, 300]  # sections of generated scripts; 300 is the maximal script
+MIB = 1024 * 1024
 
 NOTES = []
-
-# valikko as `make build` links it (fully static where the toolchain can,
-# else with the C++ runtime linked in statically), then the two link forms
-# on their own.
-LINK_VARIANTS = ["valikko_static", "valikko_full_static"]
-LINK_LABEL = {"valikko": "as built", "valikko_static": "libstdc++ static",
-              "valikko_full_static": "fully static (-static)"}
 
 
 def note(text):
@@ -51,10 +48,17 @@ def note(text):
 # -- running programs in the pty ----------------------------------------------
 
 class Program:
-    def __init__(self, name, argv, marker, key, cwd=None, redraw_key=None, end="key"):
+    """One program as the pty starts it. `expect` is the screen its first
+    frame must show (a termmodel grid); None takes the first run's screen,
+    which must then hold every text of `texts`."""
+
+    def __init__(self, name, argv, marker, key="", cwd=None, redraw_key=None, end="key",
+                 expect=None, texts=(), mask_digits=False):
         self.name, self.argv, self.marker, self.key = name, argv, marker, key
         self.cwd, self.redraw_key, self.end = cwd, redraw_key, end
-        self.runs = []
+        self.expect, self.texts, self.mask_digits = expect, list(texts), mask_digits
+        self.runs = []  # the pty_run rows of the runs that showed the right screen
+        self.failed = 0
 
 
 def pty_args(harness, prog, extra=()):
@@ -77,8 +81,8 @@ def run_pty(harness, prog, extra=(), wrapper=(), timeout=60):
     if wrapper:
         split = args.index("--")
         args = args[:split + 1] + list(wrapper) + args[split + 1:]
-    out = subprocess.run(args, capture_output=True, text=True, timeout=timeout, env=bench_env())
-    lines = [l for l in out.stdout.splitlines() if "frame_us=" in l]
+    out = subprocess.run(args, capture_output=True, timeout=timeout, env=bench_env())
+    lines = [l for l in out.stdout.decode(errors="replace").splitlines() if "frame_us=" in l]
     return [parse_line(l) for l in lines]
 
 
@@ -89,19 +93,107 @@ def bench_env():
     return env
 
 
-def peak_kb(r):
-    return max(r.get("hwm_kb", -1), r.get("maxrss_kb", -1))
+CAPTURE_DIR = tempfile.mkdtemp(prefix="valikko_bench_")
+
+
+def capture_path(prog, kind="first"):
+    return os.path.join(CAPTURE_DIR, "%s.%s" % (prog.name, kind))
+
+
+def read_bytes(path):
+    if not os.path.exists(path):
+        return b""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+# -- checking what a run showed -------------------------------------------------
+
+def shown_grid(data, mask_digits):
+    grid = termmodel.replay(data).grid
+    if mask_digits:  # a clock on the screen: its digits may differ run to run
+        grid = [[("#" if ch.isdigit() else ch, attr) for ch, attr in row] for row in grid]
+    return grid
+
+
+def grid_text(grid):
+    return "\n".join("".join(ch for ch, _ in row).rstrip() for row in grid).rstrip("\n")
+
+
+def screen_is_right(prog, data):
+    """Whether the first frame of a run is the screen the program must show;
+    the first run of a program without a given screen sets it."""
+    if not data:
+        return False
+    grid = shown_grid(data, prog.mask_digits)
+    if prog.expect is None:
+        text = grid_text(grid)
+        missing = [t for t in prog.texts if t not in text]
+        if missing:
+            note("%s: the first screen lacks %s:\n%s" % (prog.name, missing, text))
+            return False
+        prog.expect = grid
+        return True
+    if prog.mask_digits:
+        expect = [[("#" if ch.isdigit() else ch, attr) for ch, attr in row] for row in prog.expect]
+    else:
+        expect = prog.expect
+    return grid == expect
+
+
+def timed_run(harness, prog):
+    """One timed run; it counts only when the pty showed the right screen."""
+    rows = run_pty(harness, prog, ["--capture", capture_path(prog, "run")])
+    if rows and rows[0]["frame_us"] >= 0 and screen_is_right(
+            prog, read_bytes(capture_path(prog, "run"))):
+        prog.runs.append(rows[0])
+        return
+    prog.failed += 1
+    if prog.failed == 1:
+        shown = read_bytes(capture_path(prog, "run"))
+        note("%s: a run did not show the expected screen (frame_us=%s); it is not counted:\n%s"
+             % (prog.name, rows[0]["frame_us"] if rows else "none",
+                grid_text(shown_grid(shown, False)) if shown else "(no output)"))
+
+
+def capture_first_frame(harness, prog, redraw_key=None):
+    """An untimed run that captures the program's first frame (and redraw
+    frame): the bytes the floors send, and the screen every run must show."""
+    extra = ["--capture", capture_path(prog)]
+    if redraw_key:
+        extra += ["--redraw-key", redraw_key, "--capture-redraw", capture_path(prog, "redraw")]
+    rows = run_pty(harness, prog, extra)
+    data = read_bytes(capture_path(prog))
+    if not rows or rows[0]["frame_us"] < 0 or not data:
+        note("%s showed no complete frame (marker %r)" % (prog.name, prog.marker))
+        return None
+    if b"\0" in data:
+        note("%s: its frame holds a NUL byte and cannot be given to a floor" % prog.name)
+        return None
+    return data
+
+
+def interleaved_runs(harness, progs, runs):
+    for r in range(runs):
+        # Rotate the order so that no program always follows the same one.
+        shift = r % len(progs)
+        for prog in progs[shift:] + progs[:shift]:
+            timed_run(harness, prog)
+        if (r + 1) % 10 == 0:
+            print("  round %d of %d" % (r + 1, runs), file=sys.stderr)
 
 
 # -- strace: write calls and bytes per frame ----------------------------------
 
+SYSCALL_RE = re.compile(r"^(?:\d+\s+)?(\d+\.\d+)\s+(?:<\.\.\. )?(\w+)[( ]")
 WRITE_RE = re.compile(r"^(?:\d+\s+)?(\d+\.\d+)\s+(?:(write|writev|pwrite64)\((\d+),.*?"
                       r"|<\.\.\. (write|writev|pwrite64) resumed>.*?)\)\s+=\s+(-?\d+)")
 
 
 def strace_frames(harness, prog):
     """(writes, bytes) of the first frame and, with a redraw key, of the
-    redraw frame: writes are split by the times the keys were sent."""
+    redraw frame; and the system calls made up to the first frame. The
+    calls are split into frames by the times the keys were sent."""
     if not shutil.which("strace"):
         return None
     with tempfile.TemporaryDirectory() as tmp:
@@ -109,30 +201,35 @@ def strace_frames(harness, prog):
         extra = ["--timeout", "15000"]
         if prog.redraw_key:
             extra += ["--redraw-key", prog.redraw_key]
-        wrapper = ["strace", "-f", "-qq", "-ttt", "-e", "trace=write,writev,pwrite64", "-o", log]
+        wrapper = ["strace", "-f", "-qq", "-ttt", "-o", log]
         rows = run_pty(harness, prog, extra, wrapper)
         if not rows or rows[0]["frame_us"] < 0 or not os.path.exists(log):
             return None
         key1 = rows[0]["key1_rt_us"] / 1e6 if rows[0]["key1_rt_us"] > 0 else None
         key2 = rows[0]["key2_rt_us"] / 1e6
-        first, redraw = [0, 0], [0, 0]
+        first_end = key1 if key1 is not None else key2
+        first, redraw, calls = [0, 0], [0, 0], 0
         with open(log, errors="replace") as f:
             for line in f:
+                started = SYSCALL_RE.match(line)
+                if started and "resumed>" not in line and float(started.group(1)) < first_end \
+                        and started.group(2) != "execve":
+                    calls += 1
                 if "<unfinished" in line:
                     continue
                 m = WRITE_RE.match(line)
                 if not m:
                     continue
                 t, n = float(m.group(1)), int(m.group(5))
-                if key1 is not None and t >= key1 and t < key2:
+                if key1 is not None and key1 <= t < key2:
                     target = redraw
-                elif t < (key1 if key1 is not None else key2):
+                elif t < first_end:
                     target = first
                 else:
                     continue
                 target[0] += 1
                 target[1] += max(n, 0)
-        return {"first": first, "redraw": redraw if prog.redraw_key else None}
+        return {"first": first, "redraw": redraw if prog.redraw_key else None, "calls": calls}
 
 
 # -- statistics and formatting ------------------------------------------------
@@ -154,6 +251,10 @@ def fmt_us(s):
 
 def fmt_mib(s):
     return "n/a" if s is None else "%.2f MiB (%.2f-%.2f)" % tuple(v / 1024 for v in s)
+
+
+def fmt_count(s):
+    return "n/a" if s is None else "%d (%d-%d)" % s
 
 
 class Table:
@@ -184,32 +285,58 @@ def check(ratio, limit):
     return None if ratio is None else ratio <= limit
 
 
-# -- the parts -----------------------------------------------------------------
+def frame_stats(prog, key="frame_us"):
+    return stats([r[key] for r in prog.runs if r.get(key, -1) >= 0])
 
-def menu_programs(bindir):
-    menu10 = os.path.join(HERE, "menu10.mnu")
-    progs = {
-        "floor": Program("floor", [os.path.join(bindir, "bench_floor")], "Lopetus", "q"),
-        "valikko": Program("valikko", [os.path.join(bindir, "valikko"), menu10], "Lopetus", "0",
-                           redraw_key="1"),
-    }
-    # The same program linked two other ways, to see what linking costs.
-    for variant in LINK_VARIANTS:
-        progs[variant] = Program(variant, [os.path.join(bindir, variant), menu10], "Lopetus", "0")
+
+def slope(points):
+    """Least-squares slope of (x, y) points."""
+    if len(points) < 2:
+        return None
+    mx = sum(x for x, _ in points) / len(points)
+    my = sum(y for _, y in points) / len(points)
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    if sxx == 0:
+        return None
+    return sum((x - mx) * (y - my) for x, y in points) / sxx
+
+
+# -- the programs ------------------------------------------------------------------
+
+def is_static(path):
+    """An ELF file without a program interpreter is linked statically."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(64)
+            if head[:4] != b"\x7fELF" or head[4] != 2:
+                return False
+            phoff = int.from_bytes(head[32:40], "little")
+            phentsize = int.from_bytes(head[54:56], "little")
+            phnum = int.from_bytes(head[56:58], "little")
+            f.seek(phoff)
+            table = f.read(phentsize * phnum)
+    except OSError:
+        return False
+    return all(int.from_bytes(table[i:i + 4], "little") != 3  # PT_INTERP
+               for i in range(0, len(table), phentsize))
+
+
+def peer_programs():
     pairs = []
     for i, item in enumerate(ITEMS):
         pairs += [str((i + 1) % 10), item]
+    peers = []
     for tool in ("dialog", "whiptail"):
         path = shutil.which(tool)
         if not path:
             note("%s is not installed (apt-get install -y %s): its rows are skipped" % (tool, tool))
             continue
-        progs[tool] = Program(tool, [path, "--title", TITLE, "--menu", "Valitse", "20", "50",
-                                     "10"] + pairs, "Lopetus", "\\r")
-    return progs
+        peers.append(Program(tool, [path, "--title", TITLE, "--menu", "Valitse", "20", "50", "10"]
+                             + pairs, "Lopetus", "\\r", texts=[TITLE] + ITEMS))
+    return peers
 
 
-def demo_program(bindir, name="valikko"):
+def demo_program(bindir):
     demo_dir = os.path.join(ROOT, "demo")
     script = os.path.join(demo_dir, "valikko.mnu")
     if not os.path.exists(script):
@@ -218,8 +345,11 @@ def demo_program(bindir, name="valikko"):
     # The start menu's last item text ends the frame; its first key ends the
     # program, or SIGTERM when the start menu has no way out.
     marker, key, redraw = demo_marker_and_keys(script)
-    return Program("demo-" + name, [os.path.join(bindir, name), "valikko.mnu"], marker,
-                   key or "", cwd=demo_dir, redraw_key=redraw, end="key" if key else "term")
+    prog = Program("demo", [os.path.join(bindir, "valikko"), "valikko.mnu"], marker, key or "",
+                   cwd=demo_dir, redraw_key=redraw, end="key" if key else "term",
+                   mask_digits=True)
+    prog.script_size = os.path.getsize(script)
+    return prog
 
 
 def demo_marker_and_keys(script):
@@ -259,69 +389,69 @@ def demo_marker_and_keys(script):
     return marker or "", exit_key, redraw_key
 
 
-def first_frames(harness, progs, runs):
-    order = list(progs.values())
-    for r in range(runs):
-        # Rotate the order so that no program always follows the same one.
-        for prog in order[r % len(order):] + order[:r % len(order)]:
-            capture = ["--capture", capture_path(prog)] if r == 0 else []
-            if prog.redraw_key and r == 0:
-                capture += ["--redraw-key", prog.redraw_key, "--capture-redraw",
-                            capture_path(prog, "redraw")]
-            rows = run_pty(harness, prog, capture)
-            if rows:
-                prog.runs.append(rows[0])
-            if r == 0 and (not rows or rows[0]["frame_us"] < 0):
-                note("%s showed no complete frame (marker %r)" % (prog.name, prog.marker))
-
-
-CAPTURE_DIR = tempfile.mkdtemp(prefix="valikko_bench_")
-
-
-def capture_path(prog, kind="first"):
-    return os.path.join(CAPTURE_DIR, "%s.%s" % (prog.name, kind))
-
-
-def frame_stats(prog, key="frame_us"):
-    return stats([r[key] for r in prog.runs if r.get(key, -1) >= 0])
-
-
-def screens(prog):
-    """The replayed first frame and redraw frame: (terminal, minimal bytes)."""
-    path = capture_path(prog)
-    if not os.path.exists(path):
-        return None, None
-    data = open(path, "rb").read()
-    if not data:
-        return None, None
-    term = termmodel.replay(data)
-    first = (term, termmodel.minimal_bytes(term.grid, (term.row, term.column)), len(data))
-    redraw = None
-    rpath = capture_path(prog, "redraw")
-    if prog.redraw_key and os.path.exists(rpath):
-        before, attr, cursor = term.copy_grid(), term.attr, (term.row, term.column)
-        rdata = open(rpath, "rb").read()
-        term.feed(rdata)
-        redraw = (term, termmodel.minimal_bytes(term.grid, (term.row, term.column), before, attr,
-                                                cursor), len(rdata))
-    return first, redraw
-
-
-def load_bench(bindir, runs):
+def generated_scripts(bindir):
+    """The generated scripts by number of sections: (path, size)."""
     exe = os.path.join(bindir, "bench_load")
-    if not os.path.exists(exe):
-        note("bench_load was not built: the loading row is skipped")
-        return None
-    path = os.path.join(CAPTURE_DIR, "maximal.mnu")
-    subprocess.run([exe, "--write", path], check=True)
-    out = subprocess.run([exe, "--runs", str(runs), path], capture_output=True, text=True)
-    if out.returncode != 0:
-        note("bench_load failed: " + out.stderr.strip())
-        return None
-    rows = [dict(re.findall(r"(\w+)=([\d.]+)", l)) for l in out.stdout.splitlines()]
-    load = stats([float(r["load_us"]) for r in rows])
-    fgets = stats([float(r["fgets_us"]) for r in rows])
-    return load, fgets, rows[0].get("sections"), os.path.getsize(path)
+    scripts = {}
+    for sections in SCRIPT_SIZES:
+        path = os.path.join(CAPTURE_DIR, "script%d.mnu" % sections)
+        if subprocess.run([exe, "--write", path, "--sections", str(sections)]).returncode == 0:
+            scripts[sections] = (path, os.path.getsize(path))
+    return scripts
+
+
+def size_label(size):
+    return "%d KiB" % round(size / 1024) if size < MIB else "%.2f MiB" % (size / MIB)
+
+
+# -- in-process loading ----------------------------------------------------------
+
+def load_forms(bindir):
+    """bench_load as built (the decoder chosen at run time) and with each
+    decoder fixed; AVX2 only where the processor has it."""
+    with open("/proc/cpuinfo") as f:
+        has_avx2 = " avx2" in f.read()
+    forms = [("as built", "bench_load"), ("byte table", "bench_load_table"),
+             ("SSE2", "bench_load_sse2")]
+    if has_avx2:
+        forms.append(("AVX2", "bench_load_avx2"))
+    else:
+        note("this processor has no AVX2: the AVX2 loading row is skipped")
+    found = []
+    for label, name in forms:
+        exe = os.path.join(bindir, name)
+        if os.path.exists(exe):
+            found.append((label, exe))
+        else:
+            note("%s was not built: its loading rows are skipped" % name)
+    return found
+
+
+def load_bench(forms, path, processes):
+    """Fresh processes of every form, interleaved; each times its first
+    (cold) load or fgets pass, then warm ones."""
+    results = {label: {"cold_load": [], "cold_fgets": [], "load": [], "fgets": [],
+                       "cold_faults": []} for label, _ in forms}
+    for p in range(processes):
+        first = "load" if p % 2 == 0 else "fgets"
+        shift = p % len(forms)
+        for label, exe in forms[shift:] + forms[:shift]:
+            out = subprocess.run([exe, "--first", first, "--runs", "4", path],
+                                 capture_output=True, text=True)
+            if out.returncode != 0:
+                note("%s failed: %s" % (os.path.basename(exe), out.stderr.strip()))
+                continue
+            res = results[label]
+            for line in out.stdout.splitlines():
+                row = dict(re.findall(r"(\w+)=([\w.]+)", line))
+                if "cold_us" in row:
+                    res["cold_" + row["cold"]].append(float(row["cold_us"]))
+                    if row["cold"] == "load":
+                        res["cold_faults"].append(int(row["cold_faults"]))
+                elif "load_us" in row:
+                    res["load"].append(float(row["load_us"]))
+                    res["fgets"].append(float(row["fgets_us"]))
+    return {label: {k: stats(v) for k, v in res.items()} for label, res in results.items()}
 
 
 def hot_bench(bindir):
@@ -357,62 +487,87 @@ def machine():
     return "%d cores (nproc), %s, Linux %s" % (os.cpu_count(), model, platform.release())
 
 
-# -- the whole run -------------------------------------------------------------
+# -- the table's parts -------------------------------------------------------------
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("build")
-    ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "31")))
-    ap.add_argument("--markdown", help="also write the table to this file")
-    args = ap.parse_args()
-    bindir = os.path.join(os.path.abspath(args.build), "bin")
-    harness = os.path.join(bindir, "pty_run")
-    table = Table()
-
-    progs = menu_programs(bindir)
-    demos = {name: demo_program(bindir, name) for name in ["valikko"] + LINK_VARIANTS}
-    demo = demos["valikko"]
-    timed = dict(progs)
-    for d in demos.values():
-        if d:
-            timed[d.name] = d
-    print("first frames: %d runs of %d programs, interleaved" % (args.runs, len(timed)),
-          file=sys.stderr)
-    first_frames(harness, timed, args.runs)
-
-    floor, val = progs["floor"], progs["valikko"]
-    f_floor, f_val = frame_stats(floor), frame_stats(val)
-    r = ratio_of(f_val, f_floor)
-    table.add("first frame, 10-item menu: valikko vs floor", fmt_ms(f_val),
-              "floor " + fmt_ms(f_floor), r, "<= 1.3x", check(r, 1.3))
+def first_frame_rows(table, p):
+    f_val = frame_stats(p["valikko"])
+    for key, label, limit in (("floor-static", "the static C floor", 1.10),
+                              ("floor-nolibc", "the floor without a C library", 1.4)):
+        if key not in p:
+            continue
+        f_floor = frame_stats(p[key])
+        r = ratio_of(f_val, f_floor)
+        table.add("first frame, 10-item menu: valikko vs %s" % label, fmt_ms(f_val),
+                  "floor " + fmt_ms(f_floor), r, "<= %.2fx" % limit, check(r, limit))
+    if "floor-dynamic" in p:
+        f_dyn = frame_stats(p["floor-dynamic"])
+        table.add("first frame, 10-item menu: the C floor linked dynamically (context)",
+                  fmt_ms(f_dyn), "static floor " + fmt_ms(frame_stats(p["floor-static"])),
+                  ratio_of(f_dyn, frame_stats(p["floor-static"])), "(context)")
+    f_boxed = frame_stats(p["boxed"])
     for tool in ("dialog", "whiptail"):
-        if tool in progs:
-            f_tool = frame_stats(progs[tool])
-            r = ratio_of(f_val, f_tool)
-            table.add("first frame: valikko vs %s" % tool, fmt_ms(f_val),
-                      "%s %s" % (tool, fmt_ms(f_tool)), r, "<= 0.5x", check(r, 0.5))
-    for variant in LINK_VARIANTS:
-        f_variant = frame_stats(progs[variant])
-        r = ratio_of(f_variant, f_floor)
-        table.add("first frame: valikko linked %s, vs floor" % LINK_LABEL[variant],
-                  fmt_ms(f_variant), "floor " + fmt_ms(f_floor), r, "(<= 1.3x)", check(r, 1.3))
-    if demo:
-        table.add("first frame: demo main menu", fmt_ms(frame_stats(demo)), "", None, "(context)")
+        if tool not in p:
+            continue
+        f_tool = frame_stats(p[tool])
+        table.add("first frame, boxed 10-item menu: valikko vs %s" % tool, fmt_ms(f_boxed),
+                  "%s %s" % (tool, fmt_ms(f_tool)), ratio_of(f_boxed, f_tool), "(context)")
+        table.add("first frame, plain 10-item menu: valikko vs %s" % tool, fmt_ms(f_val),
+                  "%s %s" % (tool, fmt_ms(f_tool)), ratio_of(f_val, f_tool), "(context)")
+    if "floor-boxed" in p:
+        f_fb = frame_stats(p["floor-boxed"])
+        table.add("first frame, boxed 10-item menu: valikko vs the static C floor (context)",
+                  fmt_ms(f_boxed), "floor " + fmt_ms(f_fb), ratio_of(f_boxed, f_fb), "(context)")
+    if "demo" in p:
+        table.add("first frame: demo main menu (context)", fmt_ms(frame_stats(p["demo"])))
 
-    # Frame cost.
-    print("frame cost: strace and the terminal model", file=sys.stderr)
-    frame_subjects = [("10-item menu", val)] + ([("demo main menu", demo)] if demo else [])
-    for label, prog in frame_subjects:
+
+def cold_start_rows(table, p, scripts):
+    points = {"valikko": [], "fgets": []}
+    for sections in SCRIPT_SIZES:
+        if sections not in scripts:
+            continue
+        v, f = p.get("valikko-s%d" % sections), p.get("fgets-s%d" % sections)
+        if not v or not f:
+            continue
+        size = scripts[sections][1]
+        fv, ff = frame_stats(v), frame_stats(f)
+        r = ratio_of(fv, ff)
+        if fv and ff:
+            points["valikko"].append((size / MIB, fv[0]))
+            points["fgets"].append((size / MIB, ff[0]))
+        what = "cold start to the first frame, %s script (%d sections, %s)" % (
+            "maximal" if sections == 300 else "generated", sections, size_label(size))
+        if sections == 300:
+            table.add(what, fmt_ms(fv), "static fgets program " + fmt_ms(ff), r, "<= 2.00x",
+                      check(r, 2.0))
+        else:
+            table.add(what, fmt_ms(fv), "static fgets program " + fmt_ms(ff), r, "(context)")
+    sv, sf = slope(points["valikko"]), slope(points["fgets"])
+    if sv is not None and sf is not None and sf > 0:
+        r = sv / sf
+        table.add("first-frame growth per MiB of script (least squares over %d sizes)"
+                  % len(points["valikko"]), "%.2f ms/MiB" % (sv / 1000),
+                  "static fgets program %.2f ms/MiB" % (sf / 1000), r, "<= 3.00x", check(r, 3.0))
+
+
+def frame_cost_rows(table, harness, p):
+    subjects = [("10-item menu", p["valikko"]), ("boxed 10-item menu", p["boxed"])]
+    if "demo" in p:
+        subjects.append(("demo main menu", p["demo"]))
+    calls = {}
+    for label, prog in subjects:
         traced = strace_frames(harness, prog)
         first, redraw = screens(prog)
         if traced is None:
             note("strace is not available or the traced run failed for %s: write counts "
                  "are skipped, bytes come from the pty" % prog.name)
+        else:
+            calls[label] = traced["calls"]
         for kind, screen, counts in (("first frame", first, traced and traced["first"]),
                                      ("redraw", redraw, traced and traced["redraw"])):
             if screen is None:
                 continue
-            _, minimal, pty_bytes = screen
+            minimal, pty_bytes = screen
             if counts:
                 writes, written = counts
                 table.add("write calls per frame, %s, %s" % (label, kind), str(writes), "", None,
@@ -429,61 +584,198 @@ def main():
                           "%d B" % written, "minimal encoding 0 B", None, "<= 1.25x",
                           written == 0)
     for tool in ("dialog", "whiptail"):
-        if tool in progs:
-            traced = strace_frames(harness, progs[tool])
-            first, _ = screens(progs[tool])
+        if tool in p:
+            traced = strace_frames(harness, p[tool])
+            first, _ = screens(p[tool])
             if traced and first:
                 table.add("write calls / bytes per frame: %s (context)" % tool,
                           "%d / %d B" % tuple(traced["first"]),
-                          "minimal encoding %d B" % first[1], traced["first"][1] / first[1],
+                          "minimal encoding %d B" % first[0], traced["first"][1] / first[0],
                           "(context)")
-    fl_first, _ = screens(floor)
-    v_first, _ = screens(val)
-    if fl_first and v_first and fl_first[0].grid != v_first[0].grid:
-        note("the floor's screen differs from valikko's 10-item menu screen:\n%s\n---\n%s"
-             % (fl_first[0].text(), v_first[0].text()))
-
-    # Memory.
-    def mem(prog):
-        return stats([peak_kb(r) for r in prog.runs if peak_kb(r) > 0])
-    m_dialog = mem(progs["dialog"]) if "dialog" in progs else None
-    for name, prog in demos.items():
-        if prog is None:
+    # System calls up to the first frame (execve not counted).
+    for key, label in (("floor-nolibc", "floor without a C library"),
+                       ("floor-static", "static C floor"), ("valikko", None),
+                       ("fgets-s300", "static fgets program, maximal script"),
+                       ("valikko-s300", "valikko, maximal script")):
+        if key not in p:
             continue
-        label = "demo, " + LINK_LABEL[name]
-        m = mem(prog)
-        ok = None if m is None else m[0] <= 1536
-        table.add("peak RSS, %s" % label, fmt_mib(m), "", None, "<= 1.5 MiB", ok)
-        if m_dialog:
-            r = ratio_of(m, m_dialog)
-            table.add("peak RSS, %s, vs dialog" % label, fmt_mib(m), "dialog " + fmt_mib(m_dialog),
-                      r, "<= 0.5x", check(r, 0.5))
-    table.add("peak RSS, floor (context)", fmt_mib(mem(floor)))
-    if "whiptail" in progs:
-        table.add("peak RSS, whiptail (context)", fmt_mib(mem(progs["whiptail"])))
+        if label is None:
+            n = calls.get("10-item menu")
+            label = "valikko, 10-item menu"
+        else:
+            traced = strace_frames(harness, p[key])
+            n = traced["calls"] if traced else None
+        if n is not None:
+            table.add("system calls up to the first frame: %s (context)" % label, str(n))
 
-    # Loading, and the memory of the maximal script.
-    print("loading", file=sys.stderr)
-    loaded = load_bench(bindir, max(11, args.runs))
-    if loaded:
-        load, fgets, sections, size = loaded
-        r = ratio_of(load, fgets)
-        table.add("loading the maximal script (%s sections, %d KiB)" % (sections, size // 1024),
-                  fmt_us(load), "fgets " + fmt_us(fgets), r, "<= 2x", check(r, 2.0))
-        for name in ["valikko"] + LINK_VARIANTS:
-            big = Program("maximal-" + name, [os.path.join(bindir, name),
-                                               os.path.join(CAPTURE_DIR, "maximal.mnu")],
-                          "Kohta 000.24", "", end="term")
-            for _ in range(5):
-                rows = run_pty(harness, big)
-                if rows:
-                    big.runs.append(rows[0])
-            table.add("peak RSS, maximal script, %s (context)" % LINK_LABEL[name],
-                      fmt_mib(mem(big)))
 
-    # Esc.
+def screens(prog):
+    """The minimal encoding and the bytes of the first frame and the redraw
+    frame, from the capture run."""
+    data = read_bytes(capture_path(prog))
+    if not data:
+        return None, None
+    term = termmodel.replay(data)
+    first = (termmodel.minimal_bytes(term.grid, (term.row, term.column)), len(data))
+    redraw = None
+    rpath = capture_path(prog, "redraw")
+    if prog.redraw_key and os.path.exists(rpath):  # empty when nothing changed
+        rdata = read_bytes(rpath)
+        before, attr, cursor = term.copy_grid(), term.attr, (term.row, term.column)
+        term.feed(rdata)
+        redraw = (termmodel.minimal_bytes(term.grid, (term.row, term.column), before, attr,
+                                          cursor), len(rdata))
+    return first, redraw
+
+
+def usage_rows(table, p, scripts):
+    def of(key, field):
+        return stats([r[field] for r in p[key].runs if r.get(field, -1) >= 0]) if key in p else None
+
+    # Peak resident memory: 1.1 MiB and 1.05 times the script.
+    for key, label, size in (("demo", "demo", getattr(p.get("demo"), "script_size", None)),
+                             ("valikko-s300", "maximal script",
+                              scripts.get(300, (None, None))[1])):
+        m = of(key, "hwm_kb")
+        if m is None or size is None:
+            continue
+        limit_kb = 1.1 * 1024 + 1.05 * size / 1024
+        table.add("peak resident memory (VmHWM), %s (%s)" % (label, size_label(size)), fmt_mib(m),
+                  "1.1 MiB + 1.05 x %s = %.2f MiB" % (size_label(size), limit_kb / 1024),
+                  m[0] / limit_kb, "<= 1.00x", m[0] <= limit_kb)
+    context = [("floor-nolibc", "floor without a C library"), ("floor-static", "static C floor"),
+               ("valikko", "valikko, 10-item menu"), ("boxed", "valikko, boxed 10-item menu"),
+               ("fgets-s300", "static fgets program, maximal script"),
+               ("dialog", "dialog"), ("whiptail", "whiptail")]
+    for key, label in context:
+        if key in p:
+            table.add("peak resident memory (VmHWM): %s (context)" % label,
+                      fmt_mib(of(key, "hwm_kb")))
+    for key, label in context[:3] + [("valikko-s300", "valikko, maximal script")] + context[4:]:
+        if key in p:
+            table.add("page faults / CPU time up to the first frame: %s (context)" % label,
+                      "%s / %s" % (fmt_count(of(key, "minflt")), fmt_ms(of(key, "cpu_us"))))
+
+
+def load_rows(table, loads, size):
+    base = loads.get("as built")
+    what = "maximal script (%s), in-process" % size_label(size)
+    if base:
+        r = ratio_of(base["cold_load"], base["cold_fgets"])
+        table.add("first load in a fresh process, %s" % what, fmt_us(base["cold_load"]),
+                  "first fgets pass " + fmt_us(base["cold_fgets"]), r, "(context)")
+        if base["cold_faults"]:
+            table.add("page faults of that first load (context)", fmt_count(base["cold_faults"]))
+        r = ratio_of(base["load"], base["fgets"])
+        table.add("warm load, %s" % what, fmt_us(base["load"]), "warm fgets " + fmt_us(base["fgets"]),
+                  r, "(context)")
+    for label in ("byte table", "SSE2", "AVX2"):
+        form = loads.get(label)
+        if not form:
+            continue
+        r = ratio_of(form["load"], form["fgets"])
+        table.add("warm load, decoder fixed to the %s blocks (context)" % label,
+                  fmt_us(form["load"]), "warm fgets " + fmt_us(form["fgets"]), r, "(context)")
+
+
+# -- the whole run -------------------------------------------------------------
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "31")))
+    ap.add_argument("--markdown", help="also write the table to this file")
+    args = ap.parse_args()
+    bindir = os.path.join(os.path.abspath(args.build), "bin")
+    harness = os.path.join(bindir, "pty_run")
+    exe = {name: os.path.join(bindir, name) for name in
+           ("valikko", "bench_floor", "bench_floor_nolibc", "bench_floor_dynamic",
+            "bench_fgets_floor")}
+    for name in ("valikko", "bench_floor", "bench_fgets_floor"):
+        if not os.path.exists(exe[name]):
+            sys.exit("run_bench: %s was not built" % exe[name])
+    for name in ("valikko", "bench_floor", "bench_fgets_floor"):
+        if not is_static(exe[name]):
+            note("%s is not linked statically: the floors compare other link forms" % name)
+    table = Table()
+    scripts = generated_scripts(bindir)
+
+    # valikko's own first frames: the bytes the floors send.
+    print("capturing valikko's first frames", file=sys.stderr)
+    p = {}
+    p["valikko"] = Program("valikko", [exe["valikko"], os.path.join(HERE, "menu10.mnu")],
+                           "Lopetus", "0", redraw_key="1")
+    p["boxed"] = Program("boxed", [exe["valikko"], os.path.join(HERE, "menu10_boxed.mnu")],
+                         "Lopetus", "0", redraw_key="1")
+    frame10 = capture_first_frame(harness, p["valikko"], "1")
+    frame_boxed = capture_first_frame(harness, p["boxed"], "1")
+    if frame10 is None or frame_boxed is None:
+        sys.exit("run_bench: valikko did not show the 10-item menus")
+    for key in ("valikko", "boxed"):
+        p[key].expect = termmodel.replay(read_bytes(capture_path(p[key]))).grid
+
+    def floor(name, path, frame, expect):
+        return Program(name, [path, frame], "Lopetus", "q", expect=expect)
+
+    p["floor-static"] = floor("floor-static", exe["bench_floor"], frame10, p["valikko"].expect)
+    if os.path.exists(exe["bench_floor_nolibc"]):
+        p["floor-nolibc"] = floor("floor-nolibc", exe["bench_floor_nolibc"], frame10,
+                                  p["valikko"].expect)
+    else:
+        note("bench_floor_nolibc was not built (x86-64 Linux only): its rows are skipped")
+    if os.path.exists(exe["bench_floor_dynamic"]):
+        p["floor-dynamic"] = floor("floor-dynamic", exe["bench_floor_dynamic"], frame10,
+                                   p["valikko"].expect)
+    p["floor-boxed"] = floor("floor-boxed", exe["bench_floor"], frame_boxed, p["boxed"].expect)
+    for peer in peer_programs():
+        p[peer.name] = peer
+    demo = demo_program(bindir)
+    if demo:
+        p["demo"] = demo
+    for sections, (path, _) in sorted(scripts.items()):
+        v = Program("valikko-s%d" % sections, [exe["valikko"], path],
+                    "Kohta 000.%02d" % 24, end="term")
+        frame = capture_first_frame(harness, v)
+        if frame is None:
+            continue
+        v.expect = termmodel.replay(frame).grid
+        p[v.name] = v
+        p["fgets-s%d" % sections] = Program("fgets-s%d" % sections,
+                                            [exe["bench_fgets_floor"], path, frame],
+                                            v.marker, "q", expect=v.expect)
+
+    # The others' first frames, once untimed: the screen every later run
+    # must show, and the bytes the frame-cost rows count.
+    for prog in list(p.values()):
+        if prog.expect is not None:
+            continue
+        data = capture_first_frame(harness, prog, prog.redraw_key)
+        if data is None or not screen_is_right(prog, data):
+            del p[prog.name]
+
+    progs = list(p.values())
+    print("first frames: %d runs of %d programs, interleaved, each run's screen checked"
+          % (args.runs, len(progs)), file=sys.stderr)
+    interleaved_runs(harness, progs, args.runs)
+    checked = sum(len(x.runs) for x in progs)
+    failed = sum(x.failed for x in progs)
+    table.add("runs that showed the expected screen (all programs)", "%d of %d" % (
+        checked, checked + failed), "", None, "all", failed == 0)
+
+    first_frame_rows(table, p)
+    cold_start_rows(table, p, scripts)
+    usage_rows(table, p, scripts)
+    print("frame cost and system calls: strace and the terminal model", file=sys.stderr)
+    frame_cost_rows(table, harness, p)
+
+    if 300 in scripts:
+        print("loading in-process: cold and warm, every decoder", file=sys.stderr)
+        forms = load_forms(bindir)
+        loads = load_bench(forms, scripts[300][0], max(10, args.runs)) if forms else {}
+        load_rows(table, loads, scripts[300][1])
+
     print("Esc", file=sys.stderr)
-    esc_prog = Program("valikko-esc", val.argv, "Lopetus", "0")
+    esc_prog = Program("valikko-esc", p["valikko"].argv, "Lopetus", "0")
     esc = []
     for _ in range(max(11, args.runs // 2)):
         rows = run_pty(harness, esc_prog, ["--esc"])
@@ -493,7 +785,6 @@ def main():
     table.add("bare Esc to the program acting on it", fmt_ms(s), "", None, "<= 30 ms",
               None if s is None else s[0] <= 30000)
 
-    # Hot paths.
     print("hot paths: Google Benchmark", file=sys.stderr)
     hot = hot_bench(bindir)
     w = hot.get("BM_WildmatWorst")

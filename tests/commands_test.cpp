@@ -124,11 +124,12 @@ TEST_F(CommandsTest, SectionShowingItselfSeesItsTextCutAtTheRunningCommand) {
     EXPECT_EQ("xx", screen_text(screen));
 }
 
-TEST_F(CommandsTest, FormatThatFormatsItselfTwicePerLevelIsBounded) {
+// A value formatted with %s is text: a value that formats itself twice
+// (once nested without end) shows its commands and runs none of them.
+TEST_F(CommandsTest, FormatOfAValueThatFormatsItselfDoesNotNest) {
     run_text("@PFc p;%s@");
-    const int n = std::stoi(value_of("n"));
-    EXPECT_GT(n, MAX_DISPLAY_DEPTH);
-    EXPECT_LE(n, MAX_DISPLAYS_PER_KEY);
+    EXPECT_EQ("0", value_of("n"));
+    EXPECT_EQ("@++n@@PFc p;%s@@PFc p;%s@", screen_text(screen));
 }
 
 TEST_F(CommandsTest, CutTextIsRestoredWhenInputEndsInsideACommand) {

@@ -335,7 +335,9 @@ TEST_F(EditorTest, FieldAtTheLastColumnsHoldsNothing) {
     EXPECT_STREQ(text, "");
 }
 
-TEST_F(EditorTest, TheStartingTextKeepsAtMost80Characters) {
+// Esc and Alt+Backspace give back the whole starting text, also one wider
+// than the screen.
+TEST_F(EditorTest, TheStartingTextIsKeptWhole) {
     std::string start(100, 'a');
     start[79] = 'b';
     start[80] = 'c';
@@ -346,7 +348,7 @@ TEST_F(EditorTest, TheStartingTextKeepsAtMost80Characters) {
         for (uint16_t key : keys) screen.push_key(key);
         move_cursor(0, 0);
         edit_field(text, 120, nullptr);
-        EXPECT_EQ(std::string(text), start.substr(0, 80)) << "last key " << keys.back();
+        EXPECT_EQ(std::string(text), start) << "last key " << keys.back();
     }
 }
 

@@ -82,7 +82,10 @@ std::string read_all(FILE* file) {
 
 TEST_F(OpenMenuFileTest, DerivesAndOpensTheName) {
     std::string parent_route = "../" + dir_.filename().string() + "/sub/y";
-    std::string long_name = std::string(95, '/') + "x.mnuXYZ";
+    std::string long_route = ".";
+    while (long_route.size() < 120) long_route += "/.";
+    long_route += "/sub/y";
+    const std::string too_long = std::string(5000, 'x');
     struct Case {
         std::string name;
         const char* ext;
@@ -94,10 +97,8 @@ TEST_F(OpenMenuFileTest, DerivesAndOpensTheName) {
         {"sub/x", ".mnu", "x.mnu", "x.mnu"},  // the base name in the current directory wins
         {"sub/y", ".mnu", "sub/y.mnu", "y.mnu"},
         {"sub\\x", ".mnu", "x.mnu", "x.mnu"},
-        // A program started as D:\MENUS\VALIKKO.EXE: the base name in the
-        // current directory first, else the whole derived name.
-        {"D:\\MENUS\\VALIKKO.EXE", ".mnu", "VALIKKO.mnu", "VALIKKO.mnu"},
-        {"D:\\MENUS\\OTHER.EXE", ".mnu", "D:\\MENUS\\OTHER.mnu", "OTHER.mnu"},
+        {"D:\\MENUS\\VALIKKO", ".mnu", "VALIKKO.mnu", "VALIKKO.mnu"},
+        {"D:\\MENUS\\OTHER", ".mnu", "D:\\MENUS\\OTHER.mnu", "OTHER.mnu"},
         {"..\\x", ".mnu", "x.mnu", "x.mnu"},  // the base name has no full stop
         {"..\\y", ".mnu", "..\\y.mnu", "y.mnu"},
         {"./sub/y", ".mnu", "sub/y.mnu", "y.mnu"},  // a dotted directory is no extension
@@ -105,17 +106,18 @@ TEST_F(OpenMenuFileTest, DerivesAndOpensTheName) {
         {"dotted.d/z", ".mnu", "dotted.d/z.mnu", "z.mnu"},
         {"demo.txt", ".mnu", "demo.txt", "demo.txt"},
         {"demo", ".mnu", nullptr, nullptr},
-        {"A.Exe", ".mnu", "A.Exe", "A.Exe"},  // mixed case is not cut
-        {"prog.exe", ".mnu", "prog.mnu", "prog.mnu"},
-        {"bin/prog.EXE", ".mnu", "prog.mnu", "prog.mnu"},
-        {"bin/only.exe", ".mnu", "bin/only.mnu", "only.mnu"},
-        {"bin/only.exe.old", ".mnu", "bin/only.mnu", "only.mnu"},
+        {"A.Exe", ".mnu", "A.Exe", "A.Exe"},
+        // .exe is cut from the program's own name only: a script's name is
+        // used as given.
+        {"prog.exe", ".mnu", nullptr, nullptr},
+        {"bin/only.exe", ".mnu", nullptr, nullptr},
         {"C:only", ".mnu", nullptr, nullptr},
         {"plain", nullptr, "plain", "plain"},
         {"x", nullptr, nullptr, nullptr},
         {"sub", nullptr, nullptr, nullptr},  // a directory holds no script
         {"sub/.hidden", ".mnu", "sub/.hidden", ".hidden"},
-        {long_name, ".mnu", "x.mn", "x.mn"},  // cut to 99 characters first
+        {long_route, ".mnu", "sub/y.mnu", "y.mnu"},  // longer than 99 characters, not cut
+        {too_long, ".mnu", nullptr, nullptr},        // longer than the system takes: refused
         {"", ".mnu", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -134,6 +136,30 @@ TEST_F(OpenMenuFileTest, DerivesAndOpensTheName) {
         EXPECT_STREQ(base, c.base) << c.name;
     }
     EXPECT_EQ(open_menu_file(nullptr, ".mnu", "rt", nullptr), nullptr);
+}
+
+TEST_F(EntryTest, OwnScriptNameFollowsTheNameTheProgramWasStartedBy) {
+    fs::path dir = fresh_dir("own");
+    fs::create_directories(dir / "bin");
+    write_file(dir / "bin" / "admin", "#!/bin/sh\n");
+    fs::permissions(dir / "bin" / "admin", fs::perms::owner_all);
+    const std::string resolved = fs::read_symlink("/proc/self/exe").parent_path().string();
+    const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", ("/nonexistent:" + (dir / "bin").string()).c_str(), 1);
+    struct Case {
+        std::string argv0;
+        std::string name;
+    } cases[] = {
+        {"/opt/menus/admin", "/opt/menus/admin"},
+        {"./valikko", "./valikko"},
+        {"bin/prog.exe", "bin/prog"},
+        {"D:\\MENUS\\VALIKKO.EXE", resolved + "/D:\\MENUS\\VALIKKO"},
+        {"admin", (dir / "bin").string() + "/admin"},  // found through PATH
+        {"nosuchprogram", resolved + "/nosuchprogram"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(own_script_name(c.argv0.c_str()), c.name) << c.argv0;
+    setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------

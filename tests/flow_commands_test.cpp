@@ -338,32 +338,43 @@ TEST_F(FlowTest, FormatOutputIsCutAtTheBuffer) {
         run_script_command(command);
         EXPECT_EQ(80, cursor_x()) << command;  // a wide field fills the row
     }
-    // The command behind the filler runs only while the output still holds
-    // it: 1999 characters are kept, the 2000th is not.
+    // The format's command behind the filler runs only while the output
+    // still holds it: 1999 characters are kept, the 2000th is not.
+    set_var("a", ("%s" + coded("@Goto 5,5@Z")).c_str());
     struct Case {
         std::size_t filler;
         bool moved, marked;
     };
     const Case cases[] = {{1988, true, true}, {1989, true, false}, {1992, false, false}};
     for (const Case& c : cases) {
-        set_var("big", (std::string(c.filler, 'a') + coded("@Goto 5,5@Z")).c_str());
+        set_var("big", std::string(c.filler, 'a').c_str());
         clear_screen_and_cursor();
-        run_script_command("PFc big;%s");
+        run_script_command("PFc big;(a)");
         EXPECT_EQ(c.moved, cursor_y() == 5) << c.filler;  // the row is the last number
         EXPECT_EQ(c.marked, screen.char_at(5, 5) == 'Z') << c.filler;
     }
 }
 
-TEST_F(FlowTest, FormattedTextRunsItsCommands) {
+// What a conversion makes is shown as text: a value's commands and a %c
+// of a code byte never run. The format's own commands do.
+TEST_F(FlowTest, FormattedValuesAreTextTheFormatKeepsItsCommands) {
     set_var("s", coded("@Goto 3,3@X").c_str());
     run_script_command("PFc s;%s");
-    EXPECT_EQ('X', screen.char_at(3, 3));
+    EXPECT_EQ("@Goto 3,3@X", screen_text(screen));
     set_arg(0, "<%s>");
     clear_screen_and_cursor();
     run_script_command("PFc s;(%0)");  // the reference is expanded first
-    EXPECT_EQ('<', screen.char_at(0, 0));
-    EXPECT_EQ('X', screen.char_at(3, 3));
-    EXPECT_EQ('>', screen.char_at(4, 3));
+    EXPECT_EQ("<@Goto 3,3@X>", screen_text(screen));
+
+    set_var("n", "254");  // the code of '@'
+    clear_screen_and_cursor();
+    run_script_command("PFi n;%cMain");
+    EXPECT_EQ("@Main", screen_text(screen));
+
+    set_var("a", coded("@Goto 3,3@%s").c_str());
+    clear_screen_and_cursor();
+    run_script_command("PFc b;(a)");
+    EXPECT_EQ("copied", screen.row_text(3).substr(3, 6));
 }
 
 TEST_F(FlowTest, ReadLineStoresTheFirstLineWithoutInternalCodes) {

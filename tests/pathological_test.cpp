@@ -172,8 +172,8 @@ TEST_F(PathologicalTest, CheckedInScriptsFinishWithinBounds) {
          // of the buffer is cut there: the row shows only its start.
          {"prec:2.5000000000"},
          {"n:.", "ss:.", "star:.", "wide:", "long:.", "pos:.", "wrongtype:.", "wrongreal:.",
-          "two:.", "self:.", "pct:100% 42.", "okint:<   42>.", "okreal:<2.50>.", "okstr:<teksti>.",
-          "nul:(null)."},
+          "two:.", "self:@PFc self;%s@.", "pct:100% 42.", "okint:<   42>.", "okreal:<2.50>.",
+          "okstr:<teksti>.", "nul:(null)."},
          {},
          true},
         {"long_values.mnu",

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "interp/app.h"
 #include "script/loader.h"
@@ -14,6 +15,13 @@ FILE* open_menu_file(const char* name, const char* ext, const char* mode, char**
 int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs);
 const char* load_error_text(int16_t code);
 const char* load_error_name(int16_t code);
+
+// The script a program started as argv0 looks for without an argument:
+// named after the program as it was started (.exe cut off), beside it (the
+// directory of argv0 when it holds a '/', else the PATH entry it was found
+// in, else the resolved /proc/self/exe). The base name alone is tried in the
+// current directory first, as for any name with a directory part.
+std::string own_script_name(const char* argv0);
 
 // Back to the program's start state: script released, argument slots empty,
 // exit flag clear, screen mirror and cursor reset. For tests and fuzzing.

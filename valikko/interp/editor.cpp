@@ -6,6 +6,7 @@
 #include "interp/editor.h"
 
 #include <cstring>
+#include <string>
 
 #include "console/keys.h"
 #include "interp/engine.h"
@@ -21,7 +22,6 @@ const FILTER filter_table[] = {
 
 namespace {
 
-constexpr int START_TEXT_SIZE = 81;  // the starting text keeps at most 80 characters
 constexpr int EDIT_NAME_SIZE = 80;
 
 struct field_edit {
@@ -33,7 +33,7 @@ struct field_edit {
     int16_t offset;
     bool first_key;
     int16_t widest;
-    char start_text[START_TEXT_SIZE];
+    std::string start_text;  // whole, however long: Esc gives all of it back
 };
 
 // What a key does to the field: go on editing, or end with a key code.
@@ -56,7 +56,7 @@ int16_t field_capacity(const field_edit& field) {
 }
 
 void restore_start_text(field_edit& field) {
-    kopioi_jono(field.text, field.size, field.start_text);
+    kopioi_jono(field.text, field.size, field.start_text.c_str());
 }
 
 int16_t key_backspace(field_edit& field) {
@@ -231,7 +231,7 @@ int16_t edit_field(char* text, int16_t size, edit_filter filter) {
     field.offset = 0;
     field.first_key = true;
     field.widest = text_length(text);
-    kopioi_jono(field.start_text, START_TEXT_SIZE, text);
+    field.start_text = text;
 
     int16_t capacity = field_capacity(field);
     if (text_length(text) > capacity) text[capacity] = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/files.h"
 #include "interp/app.h"
@@ -68,9 +69,49 @@ bool skip_field_digits(const char*& p) {
     return true;
 }
 
+// Where a format's one conversion starts (its '%') and ends (after its
+// letter).
+struct conversion_span {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
+// A format the value can be printed with safely: literal text, "%%", and
+// exactly one conversion that fits the type, with flags, a width and a
+// precision in digits. Anything else (a second value, '*', %n, a length
+// modifier) would read or write what was never supplied.
+bool fitting_conversion(const char* format, char type, conversion_span* span) {
+    const char* allowed = conversions_for(type);
+    if (!allowed) return false;
+    int conversions = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        const char* percent = p++;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        if (!skip_field_digits(p)) return false;
+        if (*p == '.') {
+            ++p;
+            if (!skip_field_digits(p)) return false;
+        }
+        if (!*p || !std::strchr(allowed, *p)) return false;
+        if (span) *span = {percent, p + 1};
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+// The literal text of a format from begin to end: "%%" is one '%'.
+void append_literal(std::string& out, const char* begin, const char* end) {
+    for (const char* p = begin; p < end; ++p) {
+        out += *p;
+        if (*p == '%' && p + 1 < end && p[1] == '%') ++p;
+    }
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-// The format has been checked by format_fits for exactly this value.
+// One conversion, checked by fitting_conversion for exactly this value.
 void format_value(char* buffer, char type, const char* name, const char* format) {
     switch (type) {
         case 'c': {
@@ -149,28 +190,8 @@ bool read_first_line(FILE* file, char* line) {
 
 }  // namespace
 
-// A format the value can be printed with safely: literal text, "%%", and
-// exactly one conversion that fits the type, with flags, a width and a
-// precision in digits. Anything else (a second value, '*', %n, a length
-// modifier) would read or write what was never supplied.
 bool format_fits(const char* format, char type) {
-    const char* allowed = conversions_for(type);
-    if (!allowed) return false;
-    int conversions = 0;
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0", *p)) ++p;
-        if (!skip_field_digits(p)) return false;
-        if (*p == '.') {
-            ++p;
-            if (!skip_field_digits(p)) return false;
-        }
-        if (!*p || !std::strchr(allowed, *p)) return false;
-        ++conversions;
-    }
-    return conversions == 1;
+    return fitting_conversion(format, type, nullptr);
 }
 
 const char* cmd_run(char* command) {
@@ -259,7 +280,18 @@ const char* cmd_format(char* command) {
     temporary_cut cut(separator);
     const char type = command[2];
     const char* format = separator + 1;
-    if (format_fits(format, type)) format_value(buffer.get(), type, operand(command, 4), format);
+    conversion_span conversion;
+    if (fitting_conversion(format, type, &conversion)) {
+        // The format's own text keeps its commands; what the conversion
+        // makes (a %c of 254, a %s of a value) is shown as text, never run.
+        const std::string spec(conversion.begin, conversion.end);
+        format_value(buffer.get(), type, operand(command, 4), spec.c_str());
+        std::string text;
+        append_literal(text, format, conversion.begin);
+        text += decoded_text(buffer.get());
+        append_literal(text, conversion.end, format + std::strlen(format));
+        kopioi_jono(buffer.get(), FORMAT_BUFFER_SIZE, text.c_str());
+    }
     run_commands(buffer.get());
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "interp/engine.h"
 #include "screen/screen.h"
 #include "script/codes.h"
+#include "script/number.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ std::tm clock_now() {
 // a leading 0 or hexadecimal after 0x; a longer number keeps its low bits.
 // False when there is no number.
 bool scan_integer(const char* text, long& out) {
-    int value = 0;
-    if (std::sscanf(text, "%i", &value) != 1) return false;
+    int32_t value = 0;
+    if (!read_c_integer(text, value)) return false;
     out = value;
     return true;
 }
@@ -91,12 +92,14 @@ char* format_date(const char* pattern) {
     return date_text;
 }
 
+// Read as the scan format "Goto %d,%d" reads: the comma must follow the
+// column directly; what was read before the first character that does not
+// fit counts.
 const char* cmd_goto(char* command) {
-    int column = 0;
-    int row = -1;
-    // The comma must follow the column directly; what was read before the
-    // first character that does not fit counts.
-    std::sscanf(command, "Goto %d,%d", &column, &row);
+    int32_t column = 0;
+    int32_t row = -1;
+    const char* p = command + std::strlen("Goto");
+    if (read_decimal(p, column) && *p == ',') read_decimal(++p, row);
     if (column < 0) column = cursor_x();
     if (row < 0) row = cursor_y();
     move_cursor(limit(column, screen_width() - 1), limit(row, screen_height() - 1));

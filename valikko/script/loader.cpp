@@ -230,7 +230,15 @@ __attribute__((target("avx2"))) void decode_fields_avx2(char* in, char* out, ite
 template <bool Judging>
 __attribute__((always_inline)) inline void decode_item_fields(char* in, char* out,
                                                               item_fields& fields) {
+#if defined(VALIKKO_DECODE_BLOCKS)
+    // A benchmark build fixes the form (table, sse2 or avx2) to compare them.
+    enum { table, sse2, avx2 };
+    static const bool has_avx2 = VALIKKO_DECODE_BLOCKS == avx2;
+    if (VALIKKO_DECODE_BLOCKS == table)
+        return decode_fields_with<table_blocks, Judging>(in, out, fields);
+#else
     static const bool has_avx2 = __builtin_cpu_supports("avx2") && hashed_codes().usable;
+#endif
     if (has_avx2)
         decode_fields_avx2<Judging>(in, out, fields);
     else

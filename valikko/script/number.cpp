@@ -1,5 +1,6 @@
 #include "script/number.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -11,37 +12,81 @@ const unsigned char* skip_white_space(const char* text) {
     return p;
 }
 
-// The sign and the digits of a leading integer, each digit handed to add.
-template <class Add>
-bool leading_sign_and_digits(const char* text, Add add) {
-    const unsigned char* p = skip_white_space(text);
+int digit_value(unsigned char c, unsigned base) {
+    unsigned value = 99;
+    if (is_digit(c))
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? static_cast<int>(value) : -1;
+}
+
+// Digits of the base from q on; their value's low 32 bits. False when there
+// is none.
+bool read_digits(const unsigned char*& q, unsigned base, uint32_t& value) {
+    const unsigned char* start = q;
+    value = 0;
+    for (int digit; (digit = digit_value(*q, base)) >= 0; ++q)
+        value = value * base + static_cast<uint32_t>(digit);
+    return q > start;
+}
+
+// White space and a sign, then the digits read_number finds.
+template <class DigitReader>
+bool read_signed(const char*& p, int32_t& value, DigitReader read_number) {
+    const unsigned char* q = skip_white_space(p);
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    for (; is_digit(*p); ++p) add(static_cast<unsigned>(*p - '0'));
-    return negative;
+    if (*q == '+' || *q == '-') negative = (*q++ == '-');
+    uint32_t magnitude = 0;
+    if (!read_number(q, magnitude)) return false;
+    value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    p = reinterpret_cast<const char*>(q);
+    return true;
 }
 
 }  // namespace
 
+bool read_decimal(const char*& p, int32_t& value) {
+    return read_signed(p, value, [](const unsigned char*& q, uint32_t& magnitude) {
+        return read_digits(q, 10, magnitude);
+    });
+}
+
+bool read_c_integer(const char*& p, int32_t& value) {
+    return read_signed(p, value, [](const unsigned char*& q, uint32_t& magnitude) {
+        if (*q != '0') return read_digits(q, 10, magnitude);
+        ++q;  // a lone 0, and 0x without a hex digit, read as 0
+        if (*q == 'x' || *q == 'X') {
+            ++q;
+            read_digits(q, 16, magnitude);
+        } else {
+            read_digits(q, 8, magnitude);
+        }
+        return true;
+    });
+}
+
 int16_t leading_int16(const char* text) {
-    uint32_t value = 0;
-    const bool negative =
-        leading_sign_and_digits(text, [&](unsigned d) { value = value * 10u + d; });
-    if (negative) value = 0u - value;
-    return static_cast<int16_t>(value & 0xFFFFu);
+    int32_t value = 0;
+    read_decimal(text, value);
+    return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
 }
 
 int32_t leading_int_within(const char* text, int32_t low, int32_t high) {
-    // Past the 32-bit range the exact value no longer matters.
-    constexpr int64_t SATURATED = int64_t{1} << 40;
-    int64_t value = 0;
-    const bool negative = leading_sign_and_digits(text, [&](unsigned d) {
-        if (value < SATURATED) value = value * 10 + d;
+    // The digits stop growing the value at the 32-bit range: past a bound,
+    // the exact value no longer matters.
+    int32_t value = 0;
+    read_signed(text, value, [](const unsigned char*& q, uint32_t& magnitude) {
+        const unsigned char* start = q;
+        for (magnitude = 0; is_digit(*q); ++q) {
+            const uint64_t grown = uint64_t{magnitude} * 10 + (*q - '0');
+            magnitude = static_cast<uint32_t>(std::min<uint64_t>(grown, INT32_MAX));
+        }
+        return q > start;
     });
-    if (negative) value = -value;
-    if (value < low) return low;
-    if (value > high) return high;
-    return static_cast<int32_t>(value);
+    return std::clamp(value, low, high);
 }
 
 double leading_real(const char* text) {

@@ -12,6 +12,14 @@ inline bool is_white_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Reads a decimal integer from p on, as the scan format "%d" does: white
+// space, one optional sign, digits; the value's low 32 bits. On success p
+// is left behind the digits; false, with p unchanged, when no digit comes.
+bool read_decimal(const char*& p, int32_t& value);
+// The same as "%i" reads: decimal, octal after a leading 0, hexadecimal
+// after 0x or 0X.
+bool read_c_integer(const char*& p, int32_t& value);
+
 // The leading decimal integer of a text: white space, one optional sign,
 // digits up to the first other character; 0 when there are none. Its low 16
 // bits, taken as signed.

@@ -1,0 +1,305 @@
+// The program's command line: options, exit statuses, the messages on
+// standard error, --print and --exit-code, and where the script is looked
+// for. Each case runs the built program in a directory of its own, with its
+// keys from a file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string sections(int count) {
+    std::string script;
+    for (int i = 1; i <= count; ++i) script += "[S" + std::to_string(i) + "]\nx|1\n";
+    return script;
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CommandLineTest : public testing::Test {
+   protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("command_line_" + std::to_string(getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs `valikko ARGUMENTS` (a shell text) in the directory, with the
+    // keys on standard input and no terminal anywhere; with a memory limit,
+    // under `ulimit -v` of that many KiB.
+    Result run(const std::string& arguments, const std::string& keys = "",
+               const std::string& environment = "", const std::string& program = BIN_DIR "/valikko",
+               int memory_limit = 0) {
+        write_file(dir_ / ".keys", keys);
+        const std::string limit =
+            memory_limit ? "ulimit -v " + std::to_string(memory_limit) + " && exec " : "";
+        const std::string command = "cd '" + dir_.string() + "' && (" + limit +
+                                    "env LC_ALL=C.UTF-8 " + environment + " '" + program + "' " +
+                                    arguments + " <.keys 2>.err)";
+        Result result{-1, "", ""};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char chunk[512];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = read_file(dir_ / ".err");
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
+    const Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: valikko", 0), 0u) << help.out;
+    for (const char* word : {"--check", "--print", "--exit-code", "--version", "Exit status"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(help.err, "");
+
+    const Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("valikko [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+
+    struct Case {
+        const char* arguments;
+        const char* message;
+    } errors[] = {
+        {"--bogus", "valikko: unknown option '--bogus'\n"},
+        {"-x", "valikko: unknown option '-x'\n"},
+        {"menu --bogus", "valikko: unknown option '--bogus'\n"},
+        {"--print", "valikko: option '--print' needs the names of variables\n"},
+    };
+    for (const Case& c : errors) {
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, 64) << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+        EXPECT_EQ(result.err,
+                  std::string(c.message) + "Try 'valikko --help' for more information.\n")
+            << c.arguments;
+    }
+}
+
+TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
+    write_file(dir_ / "-x.mnu", sections(301));
+    EXPECT_EQ(run("-- -x").status, 2);
+}
+
+TEST_F(CommandLineTest, FailedOpensNameEachFileAndWhy) {
+    fs::create_directories(dir_ / "folder.mnu");
+    mkfifo((dir_ / "pipe.mnu").c_str(), 0600);
+    const std::string long_name(5000, 'x');
+    struct Case {
+        std::string arguments;
+        std::string err;
+    } cases[] = {
+        {"nosuch", "valikko: cannot open 'nosuch.mnu': No such file or directory\n"},
+        {"folder", "valikko: cannot open 'folder.mnu': Is a directory\n"},
+        {"pipe", "valikko: cannot open 'pipe.mnu': not a regular file\n"},
+        {"sub/nosuch", "valikko: cannot open 'sub/nosuch.mnu': No such file or directory\n"},
+        {long_name,
+         "valikko: cannot open '" + long_name + "': the name is longer than the system allows\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.arguments;
+        EXPECT_EQ(result.out, "Tiedostoa .mnu ei l\xC3\xB6ydy\n") << c.arguments;
+        EXPECT_EQ(result.err, c.err) << c.arguments;
+    }
+}
+
+TEST_F(CommandLineTest, APathIsUsedAsGiven) {
+    // A dotted directory and .exe in a script's path are part of the name.
+    write_file(dir_ / "app.exec/m.mnu", sections(301));
+    write_file(dir_ / "app.mnu", "");
+    EXPECT_EQ(run("app.exec/m").status, 2);
+    write_file(dir_ / "prog.exe", sections(301));
+    write_file(dir_ / "prog.mnu", "");
+    EXPECT_EQ(run("prog.exe").status, 2);
+    // A path longer than the old 99-byte name buffer is not cut.
+    std::string deep = ".";
+    while (deep.size() < 150) deep += "/.";
+    write_file(dir_ / "deep/m.mnu", sections(301));
+    EXPECT_EQ(run(deep + "/deep/m").status, 2);
+}
+
+TEST_F(CommandLineTest, ARunThatWaitsForNoKeySaysWhy) {
+    write_file(dir_ / "nostart.mnu", "[Main]\nx|1\n");
+    write_file(dir_ / "nokeys.mnu", "[] Otsikko\nvain teksti\n");
+    write_file(dir_ / "fine.mnu", "[] Otsikko\nx|1\n");
+    const Result nostart = run("nostart");
+    EXPECT_EQ(nostart.status, 0);
+    EXPECT_NE(nostart.err.find("no start section []"), std::string::npos) << nostart.err;
+    const Result nokeys = run("nokeys");
+    EXPECT_EQ(nokeys.status, 0);
+    EXPECT_NE(nokeys.err.find("has no item with keys"), std::string::npos) << nokeys.err;
+    EXPECT_EQ(run("fine").err, "");  // it waited for a key; the input ended
+}
+
+TEST_F(CommandLineTest, ExitCodeBecomesTheStatusOnRequest) {
+    write_file(dir_ / "ask.mnu",
+               "[] Kysymys\n"
+               "Kyll\x84|K|@Exit 0@\n"
+               "Ei|E|@Exit 1@\n"
+               "Iso|I|@Exit 300@\n");
+    struct Case {
+        const char* arguments;
+        const char* keys;
+        int status;
+    } cases[] = {
+        {"--exit-code ask", "K", 0},  {"--exit-code ask", "E", 1},
+        {"--exit-code ask", "I", 44}, {"ask", "E", 0},
+        {"--exit-code ask", "", 0},  // input ended: no Exit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.arguments, c.keys).status, c.status) << c.arguments << " " << c.keys;
+}
+
+TEST_F(CommandLineTest, PrintWritesTheValuesWhenTheRunEnds) {
+    write_file(dir_ / "form.mnu",
+               "[vastaus]=kyll\x84|20\n"
+               "[tyhja]=|5\n"
+               "[] Lomake\n"
+               "Valmis|V|@=tyhja;a\\nb@@Exit@\n");
+    const Result result = run("--print vastaus,nosuch --print tyhja form", "V");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(ends_with(result.out, "kyll\xC3\xA4\n\na b\n")) << result.out;
+    EXPECT_EQ(result.err, "valikko: --print: there is no variable 'nosuch'\n");
+}
+
+TEST_F(CommandLineTest, AScriptInTheCurrentDirectoryMustBeTheUsers) {
+    write_file(dir_ / "sub/m.mnu", "[] Oikea\nx|1\n");
+    write_file(dir_ / "m.mnu", sections(301));
+    ASSERT_EQ(chmod((dir_ / "m.mnu").c_str(), 0644), 0);
+    EXPECT_EQ(run("sub/m").status, 2) << "the user's own file is used";
+
+    ASSERT_EQ(chmod((dir_ / "m.mnu").c_str(), 0666), 0);
+    const Result writable = run("sub/m");
+    EXPECT_EQ(writable.status, 0);
+    EXPECT_EQ(writable.err,
+              "valikko: warning: not using 'm.mnu' in the current directory: others can write to "
+              "it\n");
+
+    ASSERT_EQ(chmod((dir_ / "m.mnu").c_str(), 0644), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir_ / "m.mnu").c_str(), 65534, 65534), 0);
+        const Result foreign = run("sub/m");
+        EXPECT_EQ(foreign.status, 0);
+        EXPECT_NE(foreign.err.find("it belongs to another user"), std::string::npos) << foreign.err;
+    }
+}
+
+TEST_F(CommandLineTest, WithoutAnArgumentTheScriptIsNamedAfterTheProgramAsStarted) {
+    fs::create_directories(dir_ / "bin");
+    fs::create_symlink(fs::path(BIN_DIR) / "valikko", dir_ / "bin/admin");
+    write_file(dir_ / "bin/admin.mnu", sections(301));
+    // Started by a path: the script beside it.
+    EXPECT_EQ(run("", "", "", (dir_ / "bin/admin").string()).status, 2);
+    // Started through PATH: the script in the PATH entry.
+    const Result by_path =
+        run("", "", "PATH='" + (dir_ / "bin").string() + ":/usr/bin:/bin'", "admin");
+    EXPECT_EQ(by_path.status, 2) << by_path.err;
+    // The current directory's admin.mnu comes first.
+    write_file(dir_ / "admin.mnu", "");
+    EXPECT_EQ(run("", "", "", (dir_ / "bin/admin").string()).status, 0);
+    // Not found: the file named after the program is in the message.
+    fs::remove(dir_ / "admin.mnu");
+    fs::remove(dir_ / "bin/admin.mnu");
+    const Result missing = run("", "", "", (dir_ / "bin/admin").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("bin/admin.mnu': No such file or directory"), std::string::npos)
+        << missing.err;
+}
+
+// The largest script: 300 sections of 25 items, every line 299 characters,
+// the first section the start section.
+std::string maximal_script() {
+    std::string script;
+    for (int s = 0; s < 300; ++s) {
+        std::string header = "[" + (s ? "S" + std::to_string(s) : std::string()) + "] Otsikko ";
+        header.resize(299, 'x');
+        script += header + "\n";
+        for (int i = 0; i < 25; ++i) {
+            std::string item = "Kohta " + std::to_string(i) + " @Goto 1," + std::to_string(i) +
+                               "@|" + std::to_string(i % 10) + "|[S" + std::to_string(s + 1) + "]";
+            item.resize(299, 'y');
+            script += item + "\n";
+        }
+    }
+    return script;
+}
+
+// Under every address-space limit from the least the program starts with
+// up to where the largest script fits, running out of memory ends with the
+// out-of-memory message and status 3 and the terminal given back; never an
+// abort.
+TEST_F(CommandLineTest, OutOfMemoryAnywhereIsTheOutOfMemoryEnd) {
+#ifdef VALIKKO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    write_file(dir_ / "max.mnu", maximal_script());
+    int limit = 512;  // KiB
+    const std::string program = BIN_DIR "/valikko";
+    while (limit < 16384 && run("--version", "", "", program, limit).status != 0) limit += 64;
+    ASSERT_LT(limit, 16384) << "the program never started";
+    int fitted = 0, ran_out = 0;
+    for (; limit < 16384 && fitted < 8; limit += 32) {
+        const Result result = run("max", "", "", program, limit);
+        SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+        ASSERT_TRUE(result.status == 0 || result.status == 3) << result.status << result.err;
+        EXPECT_EQ(result.err.find("terminate"), std::string::npos) << result.err;
+        const std::size_t entered = result.out.rfind("\x1b[?1049h");
+        if (entered != std::string::npos) {
+            EXPECT_NE(result.out.find("\x1b[?1049l", entered), std::string::npos)
+                << "the terminal was not given back";
+        }
+        if (result.status == 3) {
+            EXPECT_TRUE(ends_with(result.out, "Muisti loppui\n")) << result.out.substr(0, 200);
+            ++ran_out;
+        } else {
+            ++fitted;
+        }
+    }
+    EXPECT_GT(ran_out, 0);
+    EXPECT_EQ(fitted, 8) << "the script never fitted";
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The code page 437 examples in examples/ run in a real terminal, each from
+# a shell in that folder: admin.mnu (a sub-menu and System commands whose
+# output stays until Enter), form.mnu (fields edited with I and shown with
+# PF) and confirm.mnu (every answer of its question leads to its own text).
+# After each, the terminal settings are as before. When the program has
+# --check, every example, tervetuloa.mnu included, must pass it without a
+# finding.
+# tervetuloa.mnu is UTF-8 and is only checked, not run.
+set -u
+BIN_DIR=$(cd "${1:?usage: examples_test.sh BIN_DIR}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+EXAMPLES=$(cd "$HERE/../../examples" && pwd)
+VALIKKO=$BIN_DIR/valikko
+SESSION=examples
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
+e2e_start valikko-examples-
+
+# A program without options takes --version for a script's name and fails;
+# one with options but built without the checker refuses --check with 64.
+if "$VALIKKO" --version </dev/null >/dev/null 2>&1; then
+    findings=$("$VALIKKO" --check "$EXAMPLES"/*.mnu 2>&1 </dev/null)
+    case $? in
+        0) ;;
+        64) echo "note: this build has no --check; the examples are not checked" ;;
+        *) echo "FAIL: --check finds mistakes in the examples:"; echo "$findings"; exit 1 ;;
+    esac
+fi
+
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+tmux_ new-session -d -s "$SESSION" -x 80 -y 25 -c "$EXAMPLES" \
+    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
+send "stty -g > '$WORK/before'" Enter
+expect_file "$WORK/before"
+
+# Starts an example by its name; ".mnu" is added by the program.
+start_example() {
+    send "'$VALIKKO' $1; echo $1-EXIT=\$?" Enter
+}
+
+# Waits for the example's end, then compares the terminal settings.
+expect_clean_exit() {
+    expect_screen "$1-EXIT=0"
+    send "stty -g > '$WORK/after-$1'" Enter
+    expect_file "$WORK/after-$1"
+    cmp -s "$WORK/before" "$WORK/after-$1" ||
+        fail "$1 changed the terminal settings: $(cat "$WORK/before") -> $(cat "$WORK/after-$1")"
+}
+
+# --- admin.mnu: System output on a cleared screen, kept until Enter.
+start_example admin
+expect_screen "YLLÄPITO"
+expect_screen "1  Levytila (df -h)"
+send 1
+expect_screen "Filesystem"
+expect_screen "Paina Enter:"
+screen_lacks "Valitse toiminto:" || fail "df's output is written over the menu"
+send Enter
+expect_screen "Valitse toiminto:"
+send 3
+expect_screen "Järjestelmän tiedot:"
+send 1
+expect_screen "load average"
+send Enter
+expect_screen "2  Koneen nimi ja ydin (uname -a)"
+send 0
+expect_screen "Valitse toiminto:"
+expect_screen "ret: 0"
+send L
+expect_clean_exit admin
+
+# --- form.mnu: typed values pass the field's filters and reach the PF line.
+start_example form
+expect_screen "HENKILÖTIEDOT"
+expect_screen "Hei, Matti Meikäläinen! Kotikuntasi on Jyväskylä ja ikäsi 42 vuotta."
+send 1
+send -l "liisa   virtanen"
+send Enter
+expect_screen "Hei, Liisa Virtanen! Kotikuntasi on Jyväskylä"
+send 2
+send -l "oulu"
+send Enter
+expect_screen "Kotikuntasi on Oulu ja ikäsi 42 vuotta."
+send 3
+send -l "7"
+send Enter
+expect_screen "Hei, Liisa Virtanen! Kotikuntasi on Oulu ja ikäsi 7 vuotta."
+send L
+expect_clean_exit form
+
+# --- confirm.mnu: one row per answer key and the text it leads to.
+answers=(
+    "K|Asetukset tallennettiin."
+    "E|Asetuksia ei tallennettu"
+    "Escape|Peruttu: asetukset"
+    "Enter|Asetukset tallennettiin."
+    "Space|Asetuksia ei tallennettu"
+)
+start_example confirm
+expect_screen "VAHVISTUS"
+expect_screen "Asetuksia on muutettu."
+wrong=()
+for row in "${answers[@]}"; do
+    key=${row%%|*}
+    text=${row#*|}
+    send 1
+    expect_screen "Tallennetaanko asetukset?"
+    send "$key"
+    wait_for "$text" || wrong+=("$key: expected \"$text\", screen: $(screen | sed -n 3p)")
+    send 0
+    expect_screen "Asetuksia on muutettu."
+done
+((${#wrong[@]} == 0)) || fail "wrong answers:$(printf '\n  %s' "${wrong[@]}")"
+send L
+expect_clean_exit confirm
+echo "PASS"

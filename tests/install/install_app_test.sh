@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# An application outside this tree builds against an installed prefix alone,
+# and runs. The example application installed under share/doc/valikko/examples/app
+# is copied out and built twice: with CMake (find_package(valikko)) and with
+# the one-line c++ command and pkg-config. Each build must find the package,
+# the headers and the libraries in the prefix and nothing in the source or
+# build tree. Each program is then driven in tmux: a key calls an application
+# function that changes a variable the menu shows, a message is answered, the
+# run ends on the application's request and the terminal is as before.
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
+install_start "$@"
+command -v tmux >/dev/null || die "tmux is not installed"
+command -v pkg-config >/dev/null || die "pkg-config is not installed"
+
+PREFIX=$WORK/prefix
+install_into "$PREFIX"
+APP_SOURCE=$PREFIX/share/doc/valikko/examples/app
+
+# Fails when a file names the source or build tree.
+expect_no_tree_paths() {
+    local file=$1 what=$2
+    if grep -qF -e "$SOURCE_DIR" -e "$BUILD_DIR" "$file"; then
+        die "$what names the source or build tree: $(grep -F -e "$SOURCE_DIR" -e "$BUILD_DIR" "$file" | head -3)"
+    fi
+}
+
+# Fails unless the project's headers the compiler read (listed by -M in
+# FILE) are the installed ones.
+expect_installed_headers() {
+    local file=$1 what=$2 read
+    read=$(tr -d '\\' <"$file" | tr ' ' '\n' | grep -E '/(valikko|mjonot)\.h$' | sort -u | tr '\n' ' ')
+    [[ $read == "$PREFIX/include/valikko/mjonot.h $PREFIX/include/valikko/valikko.h " ]] ||
+        die "$what read the headers: $read"
+    expect_no_tree_paths "$file" "$what"
+}
+
+# Fails unless the archives the linker used (listed by --trace in FILE) are
+# the installed ones.
+expect_installed_archives() {
+    local file=$1 what=$2 used
+    used=$(grep -oE '[^ ()]*lib(valikko|mjonot)\.a' "$file" | sort -u | tr '\n' ' ')
+    [[ $used == "$PREFIX/$LIBDIR/libmjonot.a $PREFIX/$LIBDIR/libvalikko.a " ]] ||
+        die "$what linked the archives: $used"
+}
+
+# --- With CMake -------------------------------------------------------------
+
+CMAKE_APP=$WORK/cmake-app
+cp -r "$APP_SOURCE" "$CMAKE_APP"
+cmake -S "$CMAKE_APP" -B "$CMAKE_APP/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra" -DCMAKE_EXE_LINKER_FLAGS="-Wl,--trace" \
+    >"$WORK/cmake-configure.log" 2>&1 || die "configuring the example failed: $(cat "$WORK/cmake-configure.log")"
+found_at=$(sed -n 's/^valikko_DIR:PATH=//p' "$CMAKE_APP/build/CMakeCache.txt")
+[[ $found_at == "$PREFIX/$LIBDIR/cmake/valikko" ]] || die "find_package(valikko) found: $found_at"
+cmake --build "$CMAKE_APP/build" -- VERBOSE=1 >"$WORK/cmake-build.log" 2>&1 ||
+    die "building the example with CMake failed: $(cat "$WORK/cmake-build.log")"
+if grep -q 'warning:' "$WORK/cmake-build.log"; then die "the example builds with warnings: $(grep 'warning:' "$WORK/cmake-build.log")"; fi
+expect_no_tree_paths "$CMAKE_APP/build/compile_commands.json" "the CMake compile command"
+expect_installed_headers "$(find "$CMAKE_APP/build" -name 'laskuri.cpp.o.d')" "the CMake build"
+expect_installed_archives "$WORK/cmake-build.log" "the CMake build"
+
+# --- With pkg-config ----------------------------------------------------------
+
+PC_APP=$WORK/pc-app
+cp -r "$APP_SOURCE" "$PC_APP"
+export PKG_CONFIG_PATH=$PREFIX/$LIBDIR/pkgconfig
+[[ $(pkg-config --variable=prefix valikko) == "$PREFIX" ]] ||
+    die "pkg-config finds valikko in $(pkg-config --variable=prefix valikko)"
+# The command of the README, then the same flags once more to list what the
+# compiler and the linker read. pkg-config's output is split into words.
+# shellcheck disable=SC2046
+(cd "$PC_APP" && c++ -std=c++17 -Wall -Wextra -o laskuri laskuri.cpp $(pkg-config --cflags --libs valikko)) \
+    >"$WORK/pc-build.log" 2>&1 || die "the one-line build failed: $(cat "$WORK/pc-build.log")"
+[[ -s $WORK/pc-build.log ]] && die "the one-line build printed: $(cat "$WORK/pc-build.log")"
+# shellcheck disable=SC2046
+(cd "$PC_APP" && c++ -std=c++17 -M laskuri.cpp $(pkg-config --cflags valikko)) >"$WORK/pc-headers" ||
+    die "listing the headers of the one-line build failed"
+expect_installed_headers "$WORK/pc-headers" "the one-line build"
+# shellcheck disable=SC2046
+(cd "$PC_APP" && c++ -std=c++17 -o /dev/null laskuri.cpp $(pkg-config --cflags --libs valikko) -Wl,--trace) \
+    >"$WORK/pc-link" 2>&1 || die "linking the one-line build again failed"
+expect_installed_archives "$WORK/pc-link" "the one-line build"
+unset PKG_CONFIG_PATH
+
+# --- Both programs in a terminal ---------------------------------------------
+
+SESSION=app
+# shellcheck source=../e2e/lib.sh
+source "$HERE/../e2e/lib.sh"
+SOCKET=valikko-app-$$  # the socket of tmux_ in ../e2e/lib.sh
+
+menu_line_shows() { screen | grep -qE -- "$1"; }
+expect_menu_line() { poll menu_line_shows "$1" || fail "the screen has no line like: $1"; }
+
+# Drives the program in DIR (its script is beside it) through one run.
+drive() {
+    local dir=$1
+    tmux_ kill-server >/dev/null 2>&1
+    rm -f "$WORK/before" "$WORK/after"
+    tmux_ new-session -d -s "$SESSION" -x 80 -y 25 -c "$dir" \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
+    send "stty -g > '$WORK/before'" Enter
+    expect_file "$WORK/before"
+    send "clear; ./laskuri; echo EXIT=\$?" Enter
+
+    expect_screen "LASKURI"
+    expect_menu_line "Laskurin arvo: 0$"
+    expect_screen "2  Näytä tervehdys"
+
+    # Kasvata: the application adds one to the variable the menu shows.
+    send 1
+    expect_menu_line "Laskurin arvo: 1$"
+    send 1
+    expect_menu_line "Laskurin arvo: 2$"
+
+    # Tervehdi: a message with the application's arguments; the answer E
+    # (1) goes to ret and msg, and the application keeps it in palaute.
+    send 2
+    expect_screen "Hei, Maailma! Laskurin arvo on 2."
+    expect_screen "Piristikö tämä päivääsi?"
+    send E
+    expect_menu_line "Palaute: ei$"
+    expect_menu_line "Paluuarvo: 1 +Viestin vastaus: 1$"
+    send 2
+    expect_screen "Hei, Maailma!"
+    send K
+    expect_menu_line "Palaute: kyllä$"
+    expect_menu_line "Paluuarvo: 0 +Viestin vastaus: 0$"
+
+    # Lopeta: E keeps the program running, K ends it.
+    send L
+    expect_screen "Lopetetaanko?"
+    send E
+    wait_gone "Lopetetaanko?" || fail "the question stays after E"
+    expect_menu_line "Laskurin arvo: 2$"
+    send L
+    expect_screen "Lopetetaanko?"
+    send K
+    expect_screen "EXIT=0"
+    send "stty -g > '$WORK/after'" Enter
+    expect_file "$WORK/after"
+    cmp -s "$WORK/before" "$WORK/after" ||
+        fail "terminal settings changed: $(cat "$WORK/before") -> $(cat "$WORK/after")"
+}
+
+drive "$CMAKE_APP/build"
+drive "$PC_APP"
+
+echo "PASS"
