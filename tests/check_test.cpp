@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,8 +229,14 @@ TEST(CheckTest, RunTimeSemanticsGiveNoFinding) {
     });
 }
 
-TEST(CheckTest, TheDemoAndTheValidFixturesAreClean) {
+// The demo, the example scripts (those of the program itself: examples/app
+// has an application of its own) and the fixtures that are valid scripts.
+TEST(CheckTest, TheDemoTheExamplesAndTheValidFixturesAreClean) {
     std::vector<std::string> paths = {std::string(SOURCE_DIR) + "/demo/valikko.mnu"};
+    const std::filesystem::path examples = std::filesystem::path(SOURCE_DIR) / "examples";
+    if (std::filesystem::is_directory(examples))
+        for (const auto& entry : std::filesystem::directory_iterator(examples))
+            if (entry.path().extension() == ".mnu") paths.push_back(entry.path().string());
     for (const char* name :
          {"core_example.mnu", "core_example_crlf.mnu", "cmd_e2e.mnu", "fault_clip.mnu",
           "fault_menu.mnu", "fault_values.mnu", "loop_hooks.mnu"})
