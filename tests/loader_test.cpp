@@ -475,10 +475,12 @@ TEST_F(LoaderTest, HugeDeclaredLengthsStayWithinSixteenBits) {
         int16_t size;
     };
     const std::vector<Case> cases = {
-        {"[v]=|32767\n", 32767},                       // the largest 16-bit capacity
-        {"[v]=|32766\n", 32767}, {"[v]=|65536\n", 1},  // low 16 bits: 0
-        {"[v]=|65545\n", 10},                          // low 16 bits: 9
-        {"[v]=|-5\n", 1},        {"[v]=x|99999999999999999999\n", 2},
+        {"[v]=|32767\n", 32767},  // the largest 16-bit capacity
+        {"[v]=|32766\n", 32767},
+        {"[v]=|65536\n", 32767},  // held at the largest, not wrapped to 0
+        {"[v]=|65546\n", 32767},  // not wrapped to 10
+        {"[v]=|-5\n", 1},
+        {"[v]=x|99999999999999999999\n", 32767},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(load_text(c.script), 0) << c.script;

@@ -291,19 +291,21 @@ TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScriptOfFewHeaders) {
     EXPECT_EQ(0, out.result);
 }
 
+// RL gives up on a first line without an end within 64 KiB: such a file
+// holds no line, and the variable keeps its value.
 TEST_F(PathologicalTest, TenMegabyteLineReadIntoAVariable) {
     write_file("long_line.txt", std::string(10 * 1024 * 1024, 'a') + "\nsecond\n");
     write_file("binary.bin", binary_bytes(10 * 1024 * 1024, 99));
     write_file("rl.mnu",
-               "[v]=|79\n"
+               "[v]=kept|79\n"
                "[w]=|200\n"
                "[] Rivi\n"
                "@RL long_line.txt;v@@v@|1|@RL binary.bin;w@\n"
                "w @w@|2|\n");
     const Outcome out = run(scratch("rl.mnu"), keys("12"));
     EXPECT_EQ(0, out.result);
-    EXPECT_TRUE(out.shows(std::string(79, 'a'))) << out.screen();
-    EXPECT_FALSE(out.shows(std::string(80, 'a'))) << out.screen();
+    EXPECT_TRUE(out.shows("kept")) << out.screen();
+    EXPECT_FALSE(out.shows("aaaa")) << out.screen();
 }
 
 // Every item of a self-showing section runs commands whose values double

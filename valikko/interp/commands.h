@@ -32,6 +32,10 @@ const char* cmd_system(char* command);
 const char* cmd_message(char* command);
 const char* cmd_format(char* command);
 const char* cmd_read_line(char* command);
+// Whether PF can print a value of the type letter (c, d, i) with the format:
+// literal text, "%%", and exactly one conversion that fits the type. PF
+// writes nothing with any other format.
+bool format_fits(const char* format, char type);
 
 // Screen commands and the date.
 const char* cmd_goto(char* command);

@@ -17,6 +17,7 @@
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
+#include "script/utf8.h"
 #include "valikko.h"
 
 namespace {
@@ -79,7 +80,7 @@ struct conversion_span {
 // exactly one conversion that fits the type, with flags, a width and a
 // precision in digits. Anything else (a second value, '*', %n, a length
 // modifier) would read or write what was never supplied.
-bool format_fits(const char* format, char type, conversion_span* span = nullptr) {
+bool fitting_conversion(const char* format, char type, conversion_span* span) {
     const char* allowed = conversions_for(type);
     if (!allowed) return false;
     int conversions = 0;
@@ -110,7 +111,7 @@ void append_literal(std::string& out, const char* begin, const char* end) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-// One conversion, checked by format_fits for exactly this value.
+// One conversion, checked by fitting_conversion for exactly this value.
 void format_value(char* buffer, char type, const char* name, const char* format) {
     switch (type) {
         case 'c': {
@@ -132,12 +133,54 @@ void format_value(char* buffer, char type, const char* name, const char* format)
 
 // --- RL -------------------------------------------------------------------
 
-// The first line of a file, without the internal codes (a file-borne code
-// would become a command or a reference when the value is shown). False
+// RL reads the first line of a file; when that line has no end within this
+// many bytes, the file holds no line RL can use and it does nothing. So a
+// file without line ends costs this much reading whatever its size.
+constexpr std::size_t FIRST_LINE_LIMIT = 64 * 1024;
+// The bytes of a first line that can hold the 79 characters RL keeps: a
+// byte-order mark and four bytes for each character of a UTF-8 line.
+constexpr int RAW_LINE_SIZE = UTF8_BOM_LENGTH + (READ_LINE_SIZE - 1) * UTF8_MAX_CHAR + 1;
+
+// The start of a file's first line as it stands there: at most
+// RAW_LINE_SIZE - 1 bytes of it, read as a PC text stream; `cut` when the
+// line is longer. False when there is no line, or none that ends within
+// FIRST_LINE_LIMIT bytes.
+bool read_first_raw_line(FILE* file, char* raw, bool* cut) {
+    static char head[FIRST_LINE_LIMIT + 1];
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    if (got == 0) return false;
+    if (got > FIRST_LINE_LIMIT && !std::memchr(head, '\n', got)) return false;
+    // The line lies within what was read, which is read as the line
+    // reader reads any text stream.
+    FILE* start = fmemopen(head, got, "r");
+    if (!start) return false;
+    const int16_t result = f_lue_jono(start, raw, RAW_LINE_SIZE);
+    std::fclose(start);
+    *cut = result == 1;
+    return result >= 0;
+}
+
+// The first line in code page 437, at most READ_LINE_SIZE - 1 characters,
+// without the internal codes (a file-borne code would become a command or
+// a reference when the value is shown). A line with a byte-order mark, or
+// one that is valid UTF-8 with a multi-byte character, is UTF-8 and is
+// turned into code page 437; any other is code page 437 already. False
 // when the file holds no line.
 bool read_first_line(FILE* file, char* line) {
-    int16_t result = f_lue_jono(file, line, READ_LINE_SIZE);
-    if (result != 0 && result != 1 && result != 2) return false;
+    char raw[RAW_LINE_SIZE];
+    bool cut = false;
+    if (!read_first_raw_line(file, raw, &cut)) return false;
+    const char* text = raw;
+    std::size_t length = std::strlen(raw);
+    const bool bom = starts_with_utf8_bom(raw, length);
+    if (bom) {
+        text += UTF8_BOM_LENGTH;
+        length -= UTF8_BOM_LENGTH;
+    }
+    if (bom || read_as_utf8(text, length, cut) == utf8_reading::utf8)
+        utf8_to_cp437(text, length, line, READ_LINE_SIZE);
+    else
+        kopioi_jono(line, READ_LINE_SIZE, text);
     char* out = line;
     for (const char* in = line; *in; ++in)
         if (!is_internal_code(*in)) *out++ = *in;
@@ -146,6 +189,10 @@ bool read_first_line(FILE* file, char* line) {
 }
 
 }  // namespace
+
+bool format_fits(const char* format, char type) {
+    return fitting_conversion(format, type, nullptr);
+}
 
 const char* cmd_run(char* command) {
     call_app_function(menu_table().app_funcs, operand(command, 4));
@@ -234,7 +281,7 @@ const char* cmd_format(char* command) {
     const char type = command[2];
     const char* format = separator + 1;
     conversion_span conversion;
-    if (format_fits(format, type, &conversion)) {
+    if (fitting_conversion(format, type, &conversion)) {
         // The format's own text keeps its commands; what the conversion
         // makes (a %c of 254, a %s of a value) is shown as text, never run.
         const std::string spec(conversion.begin, conversion.end);

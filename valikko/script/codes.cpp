@@ -87,27 +87,25 @@ char decode_escape(char** cursor) {
     return static_cast<char>(next);
 }
 
+char script_code(char byte) {
+    return static_cast<char>(script_code_tables().code[static_cast<unsigned char>(byte)]);
+}
+
+const char* script_line_stops() {
+    return script_code_tables().stops;
+}
+
 // Runs of plain characters are moved as a whole (not at all before the
 // first escape, which is the only thing that makes the text shorter).
 void decode_script_line(char* line) {
     if (!line) return;
-    const script_code_table& tables = script_code_tables();
     char* out = line;
-    char* in = line;
-    for (;;) {
-        const std::size_t plain = std::strcspn(in, tables.stops);
-        if (out != in) std::memmove(out, in, plain);
-        out += plain;
-        in += plain;
-        if (*in == 0) break;
-        if (*in == '\\') {
-            const char c = decode_escape(&in);
-            *out++ = c;
-            if (c == 0) return;
-        } else {
-            *out++ = static_cast<char>(tables.code[static_cast<unsigned char>(*in)]);
-        }
-        ++in;
-    }
+    walk_script_line(
+        line,
+        [&out](const char* first, std::size_t length) {
+            if (out != first) std::memmove(out, first, length);
+            out += length;
+        },
+        [&out](const script_char& c) { *out++ = c.stored; });
     *out = 0;
 }

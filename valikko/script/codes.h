@@ -2,7 +2,9 @@
 // decoding of a script line into them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Internal codes of the eight special script characters.
@@ -42,3 +44,52 @@ int16_t same_code(int a, int b);
 void decode_script_line(char* line);
 // Called with *cursor on a backslash; leaves it on the escape's last byte.
 char decode_escape(char** cursor);
+// The internal code of a script character; any other byte as it is.
+char script_code(char byte);
+
+// A character of a script line that decoding changes: a script character
+// (stored as its code) or an escape. `first..last` are the bytes it comes
+// from (an escape uses more than one); `stored` is what is stored for it.
+struct script_char {
+    const char* first;
+    const char* last;
+    char stored;
+};
+inline bool is_escape(const script_char& c) {
+    return c.first[0] == '\\';
+}
+// \0x with no hexadecimal digit after it: the only three-byte escape.
+inline bool is_empty_hex_escape(const script_char& c) {
+    return is_escape(c) && c.last == c.first + 2;
+}
+
+// The bytes a run of unchanged characters stops at: the script characters
+// and the backslash.
+const char* script_line_stops();
+
+// Walks a line as decoding reads it, up to where the decoded line ends:
+// plain(first, length) for each run of characters stored unchanged,
+// coded(c) for each character that is not.
+template <class Plain, class Coded>
+void walk_script_line(const char* line, Plain&& plain, Coded&& coded) {
+    if (!line) return;
+    const char* stops = script_line_stops();
+    for (const char* in = line;;) {
+        const std::size_t length = std::strcspn(in, stops);
+        if (length) plain(in, length);
+        in += length;
+        if (*in == 0) return;
+        const char* first = in;
+        char stored;
+        if (*in == '\\') {
+            char* cursor = const_cast<char*>(in);  // decode_escape only reads
+            stored = decode_escape(&cursor);
+            if (stored == 0) return;  // \0, a zero byte or a backslash at the end
+            in = cursor;
+        } else {
+            stored = script_code(*in);
+        }
+        coded(script_char{first, in, stored});
+        ++in;
+    }
+}

@@ -2,6 +2,7 @@
 // MENU_TABLE. It opens no file and shows nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,8 +15,46 @@ enum load_status : int16_t {
     LOAD_OUT_OF_MEMORY = 3,   // no memory for the section table or a section
 };
 
+// A line as the loader takes it up.
+struct script_line {
+    long number;           // from 1
+    const char* text;      // in code page 437, before decoding
+    bool cut;              // it had more than SCRIPT_LINE_SIZE - 1 characters: the rest is dropped
+    const char* original;  // a UTF-8 file's line as it stands there (BOM dropped); else null
+    std::size_t original_length;
+};
+
+// Told what a load does, for a reader that wants to know where each record
+// comes from (the script checker). Each call after line_read() is about that
+// line. A load without an observer does none of this work.
+class load_observer {
+   public:
+    virtual ~load_observer() = default;
+    // The file is UTF-8 and is read again from its start: what was told so
+    // far does not hold.
+    virtual void reading_again_as_utf8() {}
+    virtual void line_read(const script_line&) {}
+    // menus[section] starts on this line.
+    virtual void section_started(int) {}
+    // menus[section]->items[item] is this line.
+    virtual void item_added(int, int) {}
+    // An item line past the last one a section keeps.
+    virtual void item_ignored(int) {}
+    // The load stops at this line with a failure.
+    virtual void load_stopped(load_status) {}
+};
+
 // Empties the table, then reads every line of the stream into it; the table
 // keeps the application table. What was loaded before a failure stays.
-load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs);
+//
+// A stream that starts with a UTF-8 byte-order mark, or whose lines are
+// valid UTF-8 throughout with at least one multi-byte character, is read as
+// UTF-8: the mark is dropped and every line is turned into code page 437 as
+// it is read (a character code page 437 lacks becomes '?'), so the script
+// loads exactly as its code page 437 form would; the 299 characters a line
+// keeps are counted there. Such a stream is read twice (it must be able to
+// seek back to its start); any other is code page 437, byte for byte.
+load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
+                        load_observer* observer = nullptr);
 // Frees everything loaded and empties the table.
 void release_script(MENU_TABLE& table);

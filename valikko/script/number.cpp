@@ -1,5 +1,6 @@
 #include "script/number.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -71,6 +72,21 @@ int16_t leading_int16(const char* text) {
     int32_t value = 0;
     read_decimal(text, value);
     return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+}
+
+int32_t leading_int_within(const char* text, int32_t low, int32_t high) {
+    // The digits stop growing the value at the 32-bit range: past a bound,
+    // the exact value no longer matters.
+    int32_t value = 0;
+    read_signed(text, value, [](const unsigned char*& q, uint32_t& magnitude) {
+        const unsigned char* start = q;
+        for (magnitude = 0; is_digit(*q); ++q) {
+            const uint64_t grown = uint64_t{magnitude} * 10 + (*q - '0');
+            magnitude = static_cast<uint32_t>(std::min<uint64_t>(grown, INT32_MAX));
+        }
+        return q > start;
+    });
+    return std::clamp(value, low, high);
 }
 
 double leading_real(const char* text) {

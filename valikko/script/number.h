@@ -24,6 +24,9 @@ bool read_c_integer(const char*& p, int32_t& value);
 // digits up to the first other character; 0 when there are none. Its low 16
 // bits, taken as signed.
 int16_t leading_int16(const char* text);
+// The same leading integer held within low..high instead of wrapped: a
+// number beyond the bounds (however many digits it has) gives the bound.
+int32_t leading_int_within(const char* text, int32_t low, int32_t high);
 // The leading real of a text in plain decimal notation (white space, sign,
 // digits with an optional point, optional exponent); 0.0 when there is none.
 // No hexadecimal forms, inf or nan.

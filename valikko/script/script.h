@@ -9,6 +9,9 @@ constexpr int MAX_MENUS = 300;
 constexpr int MAX_ITEMS = 25;
 constexpr int MENU_STACK_SIZE = 10;
 constexpr int SCRIPT_LINE_SIZE = 300;  // a line keeps at most 299 characters
+// A value buffer's capacity is a 16-bit size, so the longest declarable value
+// is one byte shorter than the largest size; longer lengths are held here.
+constexpr int16_t MAX_VALUE_LENGTH = INT16_MAX - 1;
 
 // Section type codes, chosen by the character after the header's ']'.
 constexpr int16_t SECTION_PLAIN = 0;        // nothing, or [Message..] with text

@@ -1,0 +1,39 @@
+// The script checker: the input is a menu script, checked with the demo
+// application's table. Every finding must be one line about the file, and
+// the result 0 (clean) or 1 (findings): the file can always be read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "check/check.h"
+#include "demo_app.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::string path = fuzz::write_scratch_file("check.mnu", nullptr, 0);
+    fuzz::write_scratch_file("check.mnu", data, size);
+    char* output = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&output, &length);
+    FILE* err = std::fopen("/dev/null", "w");
+    if (!out || !err) std::abort();
+    char* files[] = {path.data()};
+    const int result = check_scripts(1, files, demo_app_funcs, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    if (result != 0 && result != 1) std::abort();
+    if ((result == 0) != (length == 0)) std::abort();
+    // Each line names the file, and the output ends with a line end.
+    const std::string text(output, length);
+    std::free(output);
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, path.size() + 1, path + ":") != 0) std::abort();
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) std::abort();
+        at = end + 1;
+    }
+    return 0;
+}

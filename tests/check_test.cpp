@@ -1,0 +1,303 @@
+// The script checker: each kind of finding with a script that gives it, and
+// scripts that give none.
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "demo_app.h"
+#include "test_support.h"
+#include "valikko.h"
+
+namespace {
+
+struct check_output {
+    int result;
+    std::string out;
+    std::string err;
+};
+
+std::string read_stream(char* buffer, std::size_t size) {
+    std::string text(buffer ? buffer : "", size);
+    std::free(buffer);
+    return text;
+}
+
+check_output check_paths(std::vector<std::string> paths, const APP_FUNC* apps = demo_app_funcs) {
+    std::vector<char*> names;
+    for (std::string& path : paths) names.push_back(path.data());
+    char* out_buffer = nullptr;
+    char* err_buffer = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    FILE* out = open_memstream(&out_buffer, &out_size);
+    FILE* err = open_memstream(&err_buffer, &err_size);
+    const int result = check_scripts(static_cast<int>(names.size()), names.data(), apps, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    return {result, read_stream(out_buffer, out_size), read_stream(err_buffer, err_size)};
+}
+
+// The findings for a script, one a line, with "s.mnu" for its file name.
+std::string findings_for(const std::string& script, const APP_FUNC* apps = demo_app_funcs) {
+    const std::string path = write_temp_file("check_script", script);
+    std::string out = check_paths({path}, apps).out;
+    for (std::size_t at; (at = out.find(path)) != std::string::npos;)
+        out.replace(at, path.size(), "s.mnu");
+    return out;
+}
+
+// A start menu to choose in, so that a script is about its own lines only.
+const std::string START = "[]\nGo|G|\n";
+
+struct Case {
+    const char* what;
+    std::string script;
+    std::string findings;
+};
+
+void expect_findings(const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(findings_for(c.script), c.findings) << c.what;
+}
+
+std::string lines_of(int count, const std::string& line) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += line;
+    return out;
+}
+
+std::string many_sections(int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) out += "[S" + std::to_string(i) + "]\n";
+    return out;
+}
+
+TEST(CheckTest, WhatTheLoaderCutsOrIgnores) {
+    expect_findings({
+        {"a line cut at its 299th character", START + "[A]\n" + std::string(300, 'a') + "\n",
+         "s.mnu:4: warning: line longer than 299 characters: the rest is cut\n"},
+        {"an item line past the 25th", "[]\n" + lines_of(28, "i|I|\n"),
+         "s.mnu:27: warning: item line past the 25th of section [] is ignored, and so are 2 "
+         "more\n"},
+        {"a section past the 300th", START + many_sections(300),
+         "s.mnu:302: warning: a section past the 300th: the script does not load\n"},
+        {"text after the third field", START + "[A]\nx|X||[B]\n",
+         "s.mnu:4: warning: text after the third | is ignored\n"},
+    });
+}
+
+TEST(CheckTest, WhatIsNotClosed) {
+    expect_findings({
+        {"a header without its ]", START + "[Main\n",
+         "s.mnu:3: warning: section header [Main has no closing ]\n"},
+        {"an odd number of @", START + "[A]\nx @Clear\n",
+         "s.mnu:4: warning: an @ without its partner in the text: the command after it runs "
+         "to the end\n"},
+        {"a ( without its )", START + "[v]=|5\n[A]\n@=v;(v@\n",
+         "s.mnu:5: warning: a ( without its ) in =v;(v: the rest is dropped\n"},
+        {"a ) without its (", START + "[v]=|5\n[A]\n@=v;v)@\n",
+         "s.mnu:5: warning: a ) without its ( in =v;v)\n"},
+    });
+}
+
+TEST(CheckTest, WhatNamesNothing) {
+    expect_findings({
+        {"an action", START + "[A]\nx|X|[Log]\n",
+         "s.mnu:4: warning: no section for the action [Log]\n"},
+        {"Mpush", START + "[A]\n@Mpush [Sub]@\n", "s.mnu:4: warning: no section for Mpush [Sub]\n"},
+        {"M[...]", START + "[A]\n@M[Ask]@\n", "s.mnu:4: warning: no section for M[Ask]\n"},
+        {"a [...] command", START + "[A]\n@[Help]@\n", "s.mnu:4: warning: no section for [Help]\n"},
+        {"a command word", START + "[A]\n@Clera@\n",
+         "s.mnu:4: warning: @Clera@ is neither a command nor a section\n"},
+        {"a reference", START + "[v]=|5\n[A]\n@=v;(nosuch)@\n",
+         "s.mnu:5: warning: no variable nosuch for the reference (nosuch)\n"},
+        {"a variable to set", START + "[A]\n@=w;1@\n",
+         "s.mnu:4: warning: no variable w for =w;1\n"},
+        {"a section that is no variable", START + "[w]\ntext\n[A]\n@++w@\n",
+         "s.mnu:6: warning: no variable w for ++w: [w] on line 3 answers first and holds no "
+         "value\n"},
+        {"Mpop with a name no section has", START + "[A]\n@Mpop [Mai]@\n",
+         "s.mnu:4: warning: Mpop [Mai]: no section is named exactly [Mai], so every section is "
+         "popped\n"},
+        {"an argument past 9", START + "[A]\n@%12@\n",
+         "s.mnu:4: warning: %12 writes nothing: the arguments are 0-9\n"},
+        {"an application action", START + "[A]\nx|X|Tallennus\n",
+         "s.mnu:4: warning: no application function Tallennus for the action\n"},
+        {"Run", START + "[A]\n@Run Nope@\n",
+         "s.mnu:4: warning: no application function Nope for Run Nope\n"},
+    });
+}
+
+TEST(CheckTest, WhatIsNeverChosenOrEndsTheRun) {
+    expect_findings({
+        {"a lower-case key", START + "[A]\nx|Xy|\n",
+         "s.mnu:4: warning: lower-case key y is never chosen: keys are upper-cased\n"},
+        {"a lower-case Finnish key", START + "[A]\nx|\x94|\n",
+         "s.mnu:4: warning: lower-case key " + cp437_to_terminal("\x94") +
+             " is never chosen: keys are upper-cased\n"},
+        {"a key that is a script character", START + "[A]\nx|X(|\n",
+         "s.mnu:4: warning: key ( is the script's code, which no key gives: \\( is the key\n"},
+        {"an action without keys", START + "[A]\nx||[]\n",
+         "s.mnu:4: warning: the action of an item without keys is never taken\n"},
+        {"Mpush of a section without choosable items",
+         START + "[A]\n@Mpush [Info]@\n[Info]\ntext\n",
+         "s.mnu:4: warning: Mpush [Info]: [Info] has no item to choose, so the run ends there\n"},
+        {"no start section", "[A]\nx|X|\n",
+         "s.mnu: warning: no start section: no section name matches []\n"},
+        {"a start section without choosable items", "[] Title\n",
+         "s.mnu:1: warning: the start section [] has no item to choose: it is shown once and "
+         "the run ends\n"},
+        {"a broader section first", START + "[Dos*]\na\n[Dos2]\nb\n",
+         "s.mnu:5: warning: section [Dos2] is never found: [Dos*] on line 3 answers first\n"},
+        {"the same name twice", START + "[v]=1|5\n[v]=2|5\n",
+         "s.mnu:4: warning: section [v] is never found: [v] on line 3 answers first\n"},
+        {"a header section that finds itself", START + "[Message0]+\nh\n",
+         "s.mnu:3: warning: header section [Message0] is its own header (item 0): it is shown "
+         "inside itself once\n"},
+    });
+}
+
+TEST(CheckTest, WhatDoesNothing) {
+    expect_findings({
+        {"a System line over 123 characters",
+         START + "[A]\n@System " + std::string(124, 'e') + "@\n",
+         "s.mnu:4: warning: System line of 124 characters without its values: over 123, it "
+         "never runs\n"},
+        {"a PF format that does not fit", START + "[v]=1|5\n[A]\n@PFi v;%s@\n",
+         "s.mnu:5: warning: PFi v;%s writes nothing: the format does not fit the type i\n"},
+        {"a PF type letter that is none", START + "[v]=1|5\n[A]\n@PFx v;%d@\n",
+         "s.mnu:5: warning: PFx v;%d writes nothing: the format does not fit the type x\n"},
+        {"PF without ;", START + "[v]=1|5\n[A]\n@PFi v@\n",
+         "s.mnu:5: warning: PFi v writes nothing: no ; after the variable\n"},
+        {"= without ;", START + "[v]=1|5\n[A]\n@=v@\n",
+         "s.mnu:5: warning: =v does nothing: it has no ;\n"},
+        {"a \\0x escape without hex digits", START + "[A]\nx\\0xyz\n",
+         "s.mnu:4: warning: \\0x without a hexadecimal digit gives a plain x\n"},
+        {"a variable without value or length", START + "[v]=\n",
+         "s.mnu:3: warning: variable [v] has no value and no length: it holds nothing\n"},
+        {"a second line in a variable", START + "[v]=a|5\nmore\n",
+         "s.mnu:4: warning: only the first line of variable [v] is its value: this one is "
+         "never used\n"},
+        {"a length above 32766", START + "[v]=|65546\n",
+         "s.mnu:3: warning: the length of [v] is above 32766: it holds 32766 characters at "
+         "most\n"},
+    });
+}
+
+TEST(CheckTest, CharactersThatCannotBeUsed) {
+    expect_findings({
+        {"a code byte",
+         START + "[A]\n20\xF8"
+                 "C\n",
+         "s.mnu:4: warning: byte 0xF8 is the script's code for '#'\n"},
+        {"a code byte after a comment", START + "[A]\nx # 20\xF8\n", ""},
+        {"UTF-8: a character code page 437 lacks, one that is a code",
+         START + "[A]\n\xE2\x82\xAC 20\xC2\xB0"
+                 "C\n",
+         "s.mnu:4: warning: character U+00B0 is byte 0xF8 in code page 437, the script's code "
+         "for '#'\ns.mnu:4: warning: character U+20AC has no code page 437 form: it is read as "
+         "'?'\n"},
+        {"a BOM with a byte that is not UTF-8", "\xEF\xBB\xBF" + START + "[A]\nk\x84ytt\x94\n",
+         "s.mnu:4: warning: a byte that is not UTF-8 is read as '?'\n"},
+    });
+}
+
+TEST(CheckTest, RunTimeSemanticsGiveNoFinding) {
+    expect_findings({
+        {"a variable shown by its name", "[v]=1|5\n[]\n@v@|V|\n", ""},
+        {"hooks, headers and a section shown by the engine",
+         "[Message0]\nh\n[MenuBegin]\nb\n[MessageEnd]\ne\n[]+ Title\nx|X|\n", ""},
+        {"[*] answers everything", "[*]\n@Clera@ (nosuch)|X|[Log]\n@Mpush [Sub]@\n", ""},
+        {"names from arguments and references",
+         "[v]=|9\n[x]=v|9\n[]\n@=v;(%1)(2)@|X|@=(x);1@\n"
+         "@M[Ask (v)]@@Mpush [S(v)]@@((x))@@(x)@\n",
+         ""},
+        {"a variable's length field", "[v]=a|lower\n" + START, ""},
+        {"the empty command shows the start section", "[]\n@@|X|\n", ""},
+        {"a UTF-8 script", "[]\nK\xC3\xA4ytt\xC3\xA4j\xC3\xA4|K|\n", ""},
+        {"escaped special characters", START + "[A]\n\\(\\@\\[x\\]\\#\\|\\;\n", ""},
+        {"an unclosed reference in plain text", START + "[A]\n(see below\n", ""},
+        {"an application action of the table", START + "[A]\nx|X|Talletus\n", ""},
+    });
+}
+
+// The demo, the example scripts (those of the program itself: examples/app
+// has an application of its own) and the fixtures that are valid scripts.
+TEST(CheckTest, TheDemoTheExamplesAndTheValidFixturesAreClean) {
+    std::vector<std::string> paths = {std::string(SOURCE_DIR) + "/demo/valikko.mnu"};
+    const std::filesystem::path examples = std::filesystem::path(SOURCE_DIR) / "examples";
+    if (std::filesystem::is_directory(examples))
+        for (const auto& entry : std::filesystem::directory_iterator(examples))
+            if (entry.path().extension() == ".mnu") paths.push_back(entry.path().string());
+    for (const char* name :
+         {"core_example.mnu", "core_example_crlf.mnu", "cmd_e2e.mnu", "fault_clip.mnu",
+          "fault_menu.mnu", "fault_values.mnu", "loop_hooks.mnu"})
+        paths.push_back(fixture(name));
+    for (const std::string& path : paths) {
+        const check_output result = check_paths({path});
+        EXPECT_EQ(result.out, "") << path;
+        EXPECT_EQ(result.result, 0) << path;
+    }
+}
+
+TEST(CheckTest, ResultsAndUnreadableFiles) {
+    const std::string clean = write_temp_file("check_clean", START);
+    const std::string with_finding = write_temp_file("check_finding", START + "[A]\n@Clera@\n");
+    const std::string missing = ::testing::TempDir() + "check_no_such_file.mnu";
+    const std::string fifo = ::testing::TempDir() + "check_fifo_" + std::to_string(getpid());
+    unlink(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+
+    EXPECT_EQ(check_paths({clean}).result, 0);
+    EXPECT_EQ(check_paths({clean, with_finding}).result, 1);
+    // The name is taken exactly as given: no ".mnu" is added.
+    const std::string without_extension = clean.substr(0, clean.size() - 4);
+    const check_output unreadable =
+        check_paths({missing, without_extension, ::testing::TempDir(), fifo, with_finding});
+    EXPECT_EQ(unreadable.result, 2);
+    EXPECT_EQ(unreadable.err, missing + ": cannot be read: No such file or directory\n" +
+                                  without_extension +
+                                  ": cannot be read: No such file or directory\n" +
+                                  ::testing::TempDir() + ": cannot be read: Is a directory\n" +
+                                  fifo + ": cannot be read: Invalid argument\n");
+    EXPECT_EQ(unreadable.out,
+              with_finding + ":4: warning: @Clera@ is neither a command nor a section\n");
+    unlink(fifo.c_str());
+}
+
+// Whatever the loader takes gives findings or none, never a crash or a hang
+// (the sanitizer build runs this too); every finding is one line.
+TEST(CheckTest, BadInputGivesFindingsOrNone) {
+    std::string binary;
+    for (int i = 0; i < 20000; ++i) binary += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    std::string codes;
+    for (int i = 0; i < 3000; ++i) codes += static_cast<char>(0xF8 + i % 8);
+    const std::vector<std::string> inputs = {
+        binary,
+        std::string("[A]\nab\0cd|k\n[B\0]x\n", 19) + std::string(50, '\0'),
+        "[" + std::string(10 << 20, 'N') + "]\n" + std::string(1 << 20, '@') + "\n",
+        "[]\n" + lines_of(1000, "(((((@(@)@)))") + "\n",
+        many_sections(10000),
+        "[]\n" + codes + "\n" + codes + "|" + codes + "|" + codes + "\n",
+        "\xEF\xBB\xBF",
+        "[]\n\xC3\x28\xF0\x90\xBF|\xE2\x82|\xFF\n",
+        "\xEF\xBB\xBF[]\n\xC3\x28\xF0\x90\xBF|\xE2\x82|\xFF\n",
+        "[v]=|999999999999999999999999\n[w]=|-99999999999999\n",
+    };
+    for (const std::string& input : inputs) {
+        const std::string findings = findings_for(input);
+        std::istringstream lines(findings);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind("s.mnu:", 0), 0u) << line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// One script under check: its loaded records, the lines they came from, and
+// the findings so far; and the lookups, made as the engine makes them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "script/loader.h"
+#include "script/script.h"
+
+struct finding {
+    long line;  // 0: about the whole file
+    std::string text;
+};
+
+struct checked_script {
+    MENU_TABLE table{};
+    const APP_FUNC* app_funcs = nullptr;
+    std::vector<long> section_lines;                      // each section's header line
+    std::vector<std::array<long, MAX_ITEMS>> item_lines;  // each item's line
+    std::vector<finding> findings;
+
+    checked_script() = default;
+    ~checked_script() { release_script(table); }
+    checked_script(const checked_script&) = delete;
+    checked_script& operator=(const checked_script&) = delete;
+
+    void note(long line, std::string text) { findings.push_back({line, std::move(text)}); }
+
+    // The section a lookup of the name finds: the first whose name pattern
+    // matches it. The name is taken as it is (one without references, which
+    // is all a lookup can be made for here).
+    const MENU* section_named(const char* name) const;
+    long line_of(const MENU* section) const;
+    // The variable a name stands for, as find_var finds it: the first
+    // section that matches the bracketed name decides.
+    const MENU_ITEM* variable_named(const char* name) const;
+    bool has_app_function(const char* name) const;
+
+   private:
+    // Texts repeat the same names; each is matched against the sections once.
+    mutable std::unordered_map<std::string, const MENU*> found_;
+};
+
+// The name or text as a finding shows it: the script's characters for the
+// internal codes, in the terminal's characters, cut when long.
+std::string shown(const char* text);
+std::string shown(const std::string& text);
+
+// The checks. A line as it is read (its characters and escapes), before the
+// records are complete; then the sections, and the texts, keys and actions
+// of their items.
+void check_line(checked_script& script, const script_line& line, bool item_line);
+void check_sections(checked_script& script);
+void check_items(checked_script& script);

@@ -1,0 +1,295 @@
+// The items of the sections: their keys, their actions, and the commands and
+// references in their texts and actions, judged by the command table and
+// the lookups the engine makes when it runs them.
+#include <cstring>
+#include <string>
+
+#include "check/checked_script.h"
+#include "interp/commands.h"
+#include "interp/editor.h"
+#include "interp/expand.h"
+#include "interp/lookup.h"
+#include "mjonot.h"
+#include "script/codes.h"
+#include "script/number.h"
+
+namespace {
+
+// The longest System command line the shell is given.
+constexpr std::size_t SYSTEM_LINE_LIMIT = 123;
+constexpr int NAME_BUFFER_SIZE = 80;  // as the engine copies looked-up names
+// What stands in a command for the value of a reference: unknown here.
+constexpr char UNKNOWN = '\x01';
+
+bool is_unknown(const std::string& text) {
+    return text.find(UNKNOWN) != std::string::npos;
+}
+
+// One item and where it stands.
+struct item_place {
+    checked_script& script;
+    long line;
+};
+
+// The text as it runs after its expansion: each reference is a value not
+// known here, and an opening code without its partner drops the rest, as
+// expansion drops it.
+std::string as_expanded(const std::string& text) {
+    std::string out;
+    for (const char* p = text.c_str(); *p;) {
+        if (!same_code(*p, CODE_REF_OPEN)) {
+            out += *p++;
+            continue;
+        }
+        const char* close = find_closing(p, CODE_REF_CLOSE);
+        if (!*close) break;
+        out += UNKNOWN;
+        p = close + 1;
+    }
+    return out;
+}
+
+// The first section a lookup finds, with the engine's reasons for finding
+// none made into a finding: `what` names the lookup.
+void check_section_lookup(const item_place& at, const std::string& name, const std::string& what) {
+    if (is_unknown(name)) return;
+    if (!at.script.section_named(name.c_str())) at.script.note(at.line, "no section for " + what);
+}
+
+void check_variable_name(const item_place& at, const std::string& name, const std::string& what) {
+    if (is_unknown(name) || at.script.variable_named(name.c_str())) return;
+    char bracketed[NAME_BUFFER_SIZE];
+    bracket_name(bracketed, NAME_BUFFER_SIZE, name.c_str(), nullptr);
+    std::string text = "no variable " + shown(name) + " for " + what;
+    if (const MENU* first = at.script.section_named(bracketed))
+        text += ": " + shown(first->name) + " on line " + std::to_string(at.script.line_of(first)) +
+                " answers first and holds no value";
+    at.script.note(at.line, text);
+}
+
+// The references of a text that expansion replaces: each must be closed,
+// and a variable's name must name one. Names built from references, and
+// call arguments, are only known at run time.
+void check_references(const item_place& at, const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (same_code(*p, CODE_REF_CLOSE)) {
+            at.script.note(at.line, "a ) without its ( in " + shown(text));
+            return;
+        }
+        if (!same_code(*p, CODE_REF_OPEN)) continue;
+        const char* close = find_closing(p, CODE_REF_CLOSE);
+        if (!*close) {
+            at.script.note(at.line,
+                           "a ( without its ) in " + shown(text) + ": the rest is dropped");
+            return;
+        }
+        const std::string body(p + 1, close);
+        const bool argument = !body.empty() && (is_digit(body[0]) || body[0] == '%');
+        const bool built = body.find(static_cast<char>(CODE_REF_OPEN)) != std::string::npos;
+        if (!body.empty() && !argument && !built)
+            check_variable_name(at, body, "the reference (" + shown(body) + ")");
+        p = close;
+    }
+}
+
+// The operand of a command that starts `offset` characters in, to its end
+// or to the first ';' code found from `from` on.
+std::string operand(const std::string& command, std::size_t offset) {
+    return offset < command.size() ? command.substr(offset) : std::string();
+}
+std::size_t separator_after(const std::string& command, std::size_t from) {
+    return command.find(static_cast<char>(CODE_SEPARATOR), from);
+}
+std::string between(const std::string& command, std::size_t offset, std::size_t end) {
+    if (offset >= command.size()) return std::string();
+    return command.substr(offset, end == std::string::npos ? std::string::npos : end - offset);
+}
+
+// The literal text of a System command line: its references are values.
+std::size_t literal_length(const std::string& line) {
+    std::size_t length = 0;
+    for (char c : line)
+        if (c != UNKNOWN) ++length;
+    return length;
+}
+
+void check_system(const item_place& at, const std::string& command) {
+    const std::size_t length = literal_length(operand(command, 7));
+    if (length > SYSTEM_LINE_LIMIT)
+        at.script.note(at.line, "System line of " + std::to_string(length) +
+                                    " characters without its values: over " +
+                                    std::to_string(SYSTEM_LINE_LIMIT) + ", it never runs");
+}
+
+void check_format(const item_place& at, const std::string& command) {
+    const std::size_t separator = separator_after(command, 5);
+    if (separator == std::string::npos) {
+        at.script.note(at.line, shown(command) + " writes nothing: no ; after the variable");
+        return;
+    }
+    const std::string format = command.substr(separator + 1);
+    if (!is_unknown(format) && !format_fits(format.c_str(), command[2]))
+        at.script.note(at.line, shown(command) +
+                                    " writes nothing: the format does not fit the type " +
+                                    std::string(1, command[2]));
+    check_variable_name(at, between(command, 4, separator), shown(command));
+}
+
+void check_push(const item_place& at, const std::string& command) {
+    const std::string name = operand(command, 6);
+    if (is_unknown(name)) return;
+    const MENU* section = at.script.section_named(name.c_str());
+    if (!section) {
+        at.script.note(at.line, "no section for " + shown(command));
+    } else if (section->choosable == 0) {
+        at.script.note(at.line, shown(command) + ": " + shown(section->name) +
+                                    " has no item to choose, so the run ends there");
+    }
+}
+
+// Mpop with a name pops until a section of exactly that name comes off.
+void check_pop(const item_place& at, const std::string& command) {
+    const std::string name = operand(command, 5);
+    if (is_unknown(name) || (!name.empty() && name[0] == '-')) return;
+    for (int i = 0; i < at.script.table.count; ++i)
+        if (name == at.script.table.menus[i]->name) return;
+    at.script.note(at.line, shown(command) + ": no section is named exactly " + shown(name) +
+                                ", so every section is popped");
+}
+
+// A command's operands, judged by the row that runs it.
+void check_row(const item_place& at, const COMMAND& row, const std::string& command) {
+    const command_handler handler = row.handler;
+    if (same_code(row.pattern[0], CODE_NAME_OPEN)) {
+        // The row of a bracketed name shows that section.
+        char name[NAME_BUFFER_SIZE];
+        kopioi_jono(name, NAME_BUFFER_SIZE, command.c_str());
+        check_section_lookup(at, name, shown(command));
+    } else if (handler == cmd_run) {
+        const std::string name = operand(command, 4);
+        if (!is_unknown(name) && !at.script.has_app_function(name.c_str()))
+            at.script.note(at.line,
+                           "no application function " + shown(name) + " for " + shown(command));
+    } else if (handler == cmd_message) {
+        char name[NAME_BUFFER_SIZE];
+        kopioi_jono(name, NAME_BUFFER_SIZE, operand(command, 1).c_str());
+        check_section_lookup(at, name, shown(command));
+    } else if (handler == cmd_push) {
+        check_push(at, command);
+    } else if (handler == cmd_pop) {
+        check_pop(at, command);
+    } else if (handler == cmd_system) {
+        check_system(at, command);
+    } else if (handler == cmd_format) {
+        check_format(at, command);
+    } else if (handler == cmd_argument) {
+        const std::string number = operand(command, 1);
+        const int16_t n = leading_int16(number.c_str());
+        if (!is_unknown(number) && (n < 0 || n > 9))
+            at.script.note(at.line, shown(command) + " writes nothing: the arguments are 0-9");
+    } else if (handler == cmd_assign || handler == cmd_read_line) {
+        const std::size_t from = handler == cmd_assign ? 1 : 3;
+        const std::size_t separator = separator_after(command, from);
+        if (separator == std::string::npos) {
+            at.script.note(at.line, shown(command) + " does nothing: it has no ;");
+        } else if (handler == cmd_assign) {
+            check_variable_name(at, between(command, 1, separator), shown(command));
+        } else {
+            check_variable_name(at, command.substr(separator + 1), shown(command));
+        }
+    } else if (handler == cmd_increment) {
+        check_variable_name(at, between(command, 2, separator_after(command, 1)), shown(command));
+    } else if (handler == cmd_edit) {
+        check_variable_name(at, between(command, 2, separator_after(command, 2)), shown(command));
+    }
+}
+
+void check_command(const item_place& at, const std::string& written) {
+    check_references(at, written.c_str());
+    // A command word that comes from a value is only known at run time.
+    if (!written.empty() && same_code(written[0], CODE_REF_OPEN)) return;
+    const std::string command = as_expanded(written);
+    for (const COMMAND* row = command_table; row->pattern; ++row) {
+        if (wildmat(command.c_str(), row->pattern) != 0) continue;
+        check_row(at, *row, command);
+        return;
+    }
+    // No row: the command is a section's name.
+    if (is_unknown(command)) return;
+    char name[NAME_BUFFER_SIZE];
+    bracket_name(name, NAME_BUFFER_SIZE, command.c_str(), nullptr);
+    if (at.script.section_named(name)) return;
+    std::string text = shown(command);
+    at.script.note(at.line, text.insert(0, 1, '@') + "@ is neither a command nor a section");
+}
+
+// The commands of a text as the interpreter finds them: between one '@'
+// code and the next; one without its partner runs to the end of the text.
+void check_commands(const item_place& at, const char* text, const char* what) {
+    int codes = 0;
+    for (const char* p = text; *p; ++p)
+        if (same_code(*p, CODE_COMMAND)) ++codes;
+    if (codes % 2)
+        at.script.note(at.line, std::string("an @ without its partner in the ") + what +
+                                    ": the command after it runs to the end");
+    const char* open = std::strchr(text, static_cast<char>(CODE_COMMAND));
+    while (open) {
+        const char* begin = open + 1;
+        const char* close = std::strchr(begin, static_cast<char>(CODE_COMMAND));
+        check_command(at, close ? std::string(begin, close) : std::string(begin));
+        open = close ? std::strchr(close + 1, static_cast<char>(CODE_COMMAND)) : nullptr;
+    }
+}
+
+// A pressed key is upper-cased, and no key gives an internal code.
+void check_keys(const item_place& at, const char* keys) {
+    bool lower_case = false;
+    bool code = false;
+    for (const char* p = keys; *p; ++p) {
+        const std::string key = shown(std::string(1, *p));
+        if (!lower_case && isoksi(*p) != *p) {
+            lower_case = true;
+            at.script.note(at.line,
+                           "lower-case key " + key + " is never chosen: keys are upper-cased");
+        } else if (!code && is_internal_code(*p)) {
+            code = true;
+            at.script.note(at.line, "key " + key + " is the script's code, which no key gives: \\" +
+                                        key + " is the key");
+        }
+    }
+}
+
+void check_action(const item_place& at, const MENU_ITEM& item) {
+    const char* action = item.action;
+    if (item.keys == NO_TEXT) {
+        at.script.note(at.line, "the action of an item without keys is never taken");
+        return;
+    }
+    if (same_code(action[0], CODE_COMMAND)) {
+        check_commands(at, action, "action");
+    } else if (same_code(action[0], CODE_NAME_OPEN)) {
+        check_references(at, action);
+        check_section_lookup(at, as_expanded(action), "the action " + shown(action));
+    } else if (!at.script.has_app_function(action)) {
+        at.script.note(at.line, "no application function " + shown(action) + " for the action");
+    }
+}
+
+}  // namespace
+
+void check_items(checked_script& script) {
+    for (int i = 0; i < script.table.count; ++i) {
+        const MENU& section = *script.table.menus[i];
+        // A variable's items are its value, never shown as items or chosen.
+        if (type_in_set(variable_types, section.type)) continue;
+        for (int k = 0; k < section.count; ++k) {
+            const MENU_ITEM& item = section.items[k];
+            const item_place at{
+                script,
+                script.item_lines[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]};
+            if (item.text != NO_TEXT) check_commands(at, item.text, "text");
+            if (item.keys != NO_TEXT) check_keys(at, item.keys);
+            if (item.action != NO_TEXT) check_action(at, item);
+        }
+    }
+}

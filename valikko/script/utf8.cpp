@@ -1,0 +1,154 @@
+#include "script/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+bool is_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The range the second byte of a sequence must lie in; it excludes the
+// overlong forms, the surrogates and what lies past U+10FFFF.
+struct sequence_start {
+    std::size_t length;
+    unsigned char second_low;
+    unsigned char second_high;
+    unsigned char payload_mask;
+};
+
+sequence_start start_of(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF, 0x1F};
+    if (b == 0xE0) return {3, 0xA0, 0xBF, 0x0F};
+    if (b == 0xED) return {3, 0x80, 0x9F, 0x0F};
+    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF, 0x0F};
+    if (b == 0xF0) return {4, 0x90, 0xBF, 0x07};
+    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF, 0x07};
+    if (b == 0xF4) return {4, 0x80, 0x8F, 0x07};
+    return {0, 0, 0, 0};
+}
+
+// The characters code page 437 has above 0x7F and for its control codes,
+// sorted by code point for a binary search.
+struct reverse_entry {
+    char32_t code_point;
+    unsigned char code;
+};
+
+class reverse_cp437 {
+   public:
+    reverse_cp437() {
+        for (int code = 1; code < 256; ++code) {
+            const char32_t ch = cp437_to_unicode(static_cast<unsigned char>(code));
+            if (ch >= 0x80) entries_[count_++] = {ch, static_cast<unsigned char>(code)};
+        }
+        std::sort(entries_.begin(), entries_.begin() + count_,
+                  [](const reverse_entry& a, const reverse_entry& b) {
+                      return a.code_point < b.code_point;
+                  });
+    }
+    int find(char32_t ch) const {
+        const auto end = entries_.begin() + count_;
+        const auto at =
+            std::lower_bound(entries_.begin(), end, ch,
+                             [](const reverse_entry& e, char32_t c) { return e.code_point < c; });
+        return at != end && at->code_point == ch ? at->code : -1;
+    }
+
+   private:
+    std::array<reverse_entry, 256> entries_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+bool starts_with_utf8_bom(const char* text, std::size_t length) {
+    return length >= UTF8_BOM_LENGTH && std::memcmp(text, UTF8_BOM, UTF8_BOM_LENGTH) == 0;
+}
+
+utf8_char next_utf8_char(const char* p, const char* end) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    if (b[0] < 0x80) return {b[0], 1, true, false};
+    const sequence_start start = start_of(b[0]);
+    const utf8_char invalid{b[0], 1, false, false};
+    if (start.length == 0) return invalid;
+    char32_t code = b[0] & start.payload_mask;
+    for (std::size_t i = 1; i < start.length; ++i) {
+        if (i >= left) return {b[0], 1, false, true};
+        const bool fits =
+            i == 1 ? b[1] >= start.second_low && b[1] <= start.second_high : is_continuation(b[i]);
+        if (!fits) return invalid;
+        code = (code << 6) | (b[i] & 0x3F);
+    }
+    return {code, start.length, true, false};
+}
+
+// The two-byte characters (the Latin letters among them) straight from a
+// table; the rest by a search.
+class two_byte_cp437 {
+   public:
+    explicit two_byte_cp437(const reverse_cp437& reverse) {
+        for (char32_t ch = 0; ch < TWO_BYTE_END; ++ch) {
+            const int code = ch < 0x80 ? static_cast<int>(ch) : reverse.find(ch);
+            codes_[ch] = code < 0 ? '?' : static_cast<unsigned char>(code);
+        }
+    }
+    static constexpr char32_t TWO_BYTE_END = 0x800;
+    unsigned char operator[](char32_t ch) const { return codes_[ch]; }
+
+   private:
+    unsigned char codes_[TWO_BYTE_END];
+};
+
+unsigned char cp437_code_of(char32_t ch) {
+    if (ch < 0x80) return static_cast<unsigned char>(ch);
+    static const reverse_cp437 reverse;
+    static const two_byte_cp437 two_byte(reverse);
+    if (ch < two_byte_cp437::TWO_BYTE_END) return two_byte[ch];
+    const int code = reverse.find(ch);
+    return code < 0 ? '?' : static_cast<unsigned char>(code);
+}
+
+utf8_reading read_as_utf8(const char* text, std::size_t length, bool cut) {
+    const char* end = text + length;
+    bool multibyte = false;
+    for (const char* p = text; p < end;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const utf8_char c = next_utf8_char(p, end);
+        if (c.truncated && cut) break;
+        if (!c.valid) return utf8_reading::not_utf8;
+        multibyte = true;
+        p += c.length;
+    }
+    return multibyte ? utf8_reading::utf8 : utf8_reading::ascii;
+}
+
+cp437_text utf8_to_cp437(const char* in, std::size_t length, char* out, std::size_t size) {
+    cp437_text result{0, false};
+    if (size == 0) return result;
+    const char* end = in + length;
+    for (const char* p = in; p < end;) {
+        if (result.length + 1 >= size) {
+            result.cut = true;
+            break;
+        }
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            out[result.length++] = *p++;
+            continue;
+        }
+        const utf8_char c = next_utf8_char(p, end);
+        out[result.length++] = c.valid ? static_cast<char>(cp437_code_of(c.code)) : '?';
+        p += c.length;
+    }
+    out[result.length] = 0;
+    return result;
+}
