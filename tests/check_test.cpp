@@ -263,11 +263,11 @@ TEST(CheckTest, ResultsAndUnreadableFiles) {
     const check_output unreadable =
         check_paths({missing, without_extension, ::testing::TempDir(), fifo, with_finding});
     EXPECT_EQ(unreadable.result, 2);
-    EXPECT_EQ(unreadable.err, missing + ": cannot be read: No such file or directory\n" +
-                                  without_extension +
-                                  ": cannot be read: No such file or directory\n" +
-                                  ::testing::TempDir() + ": cannot be read: Is a directory\n" +
-                                  fifo + ": cannot be read: Invalid argument\n");
+    EXPECT_EQ(unreadable.err,
+              "valikko: cannot read '" + missing + "': No such file or directory\n" +
+                  "valikko: cannot read '" + without_extension + "': No such file or directory\n" +
+                  "valikko: cannot read '" + ::testing::TempDir() + "': Is a directory\n" +
+                  "valikko: cannot read '" + fifo + "': not a regular file\n");
     EXPECT_EQ(unreadable.out,
               with_finding + ":4: warning: @Clera@ is neither a command nor a section\n");
     unlink(fifo.c_str());

@@ -118,6 +118,25 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
     }
 }
 
+TEST_F(CommandLineTest, CheckReportsFindingsAndRunsNothing) {
+    write_file(dir_ / "good.mnu", "[] Valikko\nLopetus|L|@Exit@\n");
+    write_file(dir_ / "bad.mnu", "[] Valikko\nLoki|l|[Log]\n");
+    const Result good = run("--check good.mnu");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.out, "");
+    const Result bad = run("--check good.mnu bad.mnu");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out,
+              "bad.mnu:2: warning: lower-case key l is never chosen: keys are upper-cased\n"
+              "bad.mnu:2: warning: no section for the action [Log]\n");
+    const Result missing = run("--check bad.mnu nosuch.mnu");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "valikko: cannot read 'nosuch.mnu': No such file or directory\n");
+    const Result nothing = run("--check");
+    EXPECT_EQ(nothing.status, 64);
+    EXPECT_EQ(nothing.err.rfind("valikko: --check needs the files to check\n", 0), 0u);
+}
+
 TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
     write_file(dir_ / "-x.mnu", sections(301));
     EXPECT_EQ(run("-- -x").status, 2);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/terminal/terminal_console.h"
@@ -446,8 +447,14 @@ int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs) {
                 std::printf("valikko %s\n", VALIKKO_VERSION);
                 return 0;
             case OPTION_CHECK:
-                std::fprintf(stderr, "valikko: --check is not available in this build\n");
-                return EXIT_USAGE;
+                if (line.operands.empty()) {
+                    std::fprintf(stderr, "valikko: --check needs the files to check\n");
+                    std::fprintf(stderr, "Try 'valikko --help' for more information.\n");
+                    return EXIT_USAGE;
+                }
+                return static_cast<int16_t>(check_scripts(static_cast<int>(line.operands.size()),
+                                                          line.operands.data(), app_funcs, stdout,
+                                                          stderr));
             default:
                 break;
         }

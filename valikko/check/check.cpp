@@ -130,10 +130,15 @@ void print(const char* file, const std::vector<finding>& findings, FILE* out) {
     }
 }
 
+void report_unreadable(FILE* err, const char* file, int why) {
+    std::fprintf(err, "valikko: cannot read '%s': %s\n", file,
+                 why == EINVAL ? "not a regular file" : std::strerror(why));
+}
+
 check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, FILE* err) {
     FILE* stream = open_regular_file(file);
     if (!stream) {
-        std::fprintf(err, "%s: cannot be read: %s\n", file, std::strerror(errno));
+        report_unreadable(err, file, errno);
         return UNREADABLE;
     }
     checked_script script;
@@ -144,7 +149,7 @@ check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, 
     const int why = errno;
     std::fclose(stream);
     if (failed) {
-        std::fprintf(err, "%s: cannot be read: %s\n", file, std::strerror(why));
+        report_unreadable(err, file, why);
         return UNREADABLE;
     }
     recorder.finish();
