@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The code page 437 examples in examples/ run in a real terminal, each from
-# a shell in that folder: admin.mnu (a sub-menu and System commands whose
-# output stays until Enter), form.mnu (fields edited with I and shown with
-# PF) and confirm.mnu (every answer of its question leads to its own text).
-# After each, the terminal settings are as before. When the program has
-# --check, every example, tervetuloa.mnu included, must pass it without a
-# finding.
-# tervetuloa.mnu is UTF-8 and is only checked, not run.
+# The examples in examples/ run in a real terminal, each from a shell in
+# that folder: admin.mnu (a sub-menu and System commands whose output stays
+# until Enter), form.mnu (fields edited with I and shown with PF),
+# confirm.mnu (every answer of its question leads to its own text) and
+# tervetuloa.mnu (saved as UTF-8: its letters and frame show as written).
+# After each, the terminal settings are as before. Every example passes
+# --check without a finding.
 set -u
 BIN_DIR=$(cd "${1:?usage: examples_test.sh BIN_DIR}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -17,16 +16,8 @@ SESSION=examples
 source "$HERE/lib.sh"
 e2e_start valikko-examples-
 
-# A program without options takes --version for a script's name and fails;
-# one with options but built without the checker refuses --check with 64.
-if "$VALIKKO" --version </dev/null >/dev/null 2>&1; then
-    findings=$("$VALIKKO" --check "$EXAMPLES"/*.mnu 2>&1 </dev/null)
-    case $? in
-        0) ;;
-        64) echo "note: this build has no --check; the examples are not checked" ;;
-        *) echo "FAIL: --check finds mistakes in the examples:"; echo "$findings"; exit 1 ;;
-    esac
-fi
+findings=$("$VALIKKO" --check "$EXAMPLES"/*.mnu 2>&1 </dev/null) ||
+    { echo "FAIL: --check finds mistakes in the examples:"; echo "$findings"; exit 1; }
 
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 tmux_ new-session -d -s "$SESSION" -x 80 -y 25 -c "$EXAMPLES" \
@@ -114,4 +105,17 @@ done
 ((${#wrong[@]} == 0)) || fail "wrong answers:$(printf '\n  %s' "${wrong[@]}")"
 send L
 expect_clean_exit confirm
+
+# --- tervetuloa.mnu: a UTF-8 file reads as its code page 437 form.
+start_example tervetuloa
+expect_screen "╔══════"
+expect_screen "║  Tervetuloa valikkoon!"
+expect_screen "Hyvää päivää! Tämä valikko on kirjoitettu UTF-8-muodossa:"
+expect_screen "ääkköset (ä, ö, å)"
+send 1
+expect_screen "Tänään on"
+send 0
+expect_screen "1  Näytä päivämäärä ja kello"
+send L
+expect_clean_exit tervetuloa
 echo "PASS"
