@@ -60,17 +60,12 @@ struct loaded {
     load_status status;
     std::string records;
     std::string shown;             // the records with the script characters for the codes
-    std::vector<long> lines_told;  // the numbers the observer was told, after any restart
-    bool restarted = false;
+    std::vector<long> lines_told;  // the numbers the observer was told
 };
 
 class line_numbers : public load_observer {
    public:
     explicit line_numbers(loaded& into) : into_(into) {}
-    void reading_again_as_utf8() override {
-        into_.lines_told.clear();
-        into_.restarted = true;
-    }
     void line_read(const script_line& line) override { into_.lines_told.push_back(line.number); }
 
    private:
@@ -111,9 +106,7 @@ TEST(LoaderUtf8Test, Utf8ScriptLoadsAsItsCodePage437Form) {
     EXPECT_EQ(from_utf8.status, LOAD_OK);
     EXPECT_EQ(from_utf8.records, from_cp437.records);
     EXPECT_EQ(from_bom.records, from_cp437.records);
-    EXPECT_FALSE(from_cp437.restarted);
-    EXPECT_TRUE(from_utf8.restarted);
-    // The second reading numbers its lines from 1 again, as in the file.
+    // Lines are numbered as in the file, the byte-order mark's line too.
     EXPECT_EQ(from_utf8.lines_told, from_cp437.lines_told);
     EXPECT_EQ(from_bom.lines_told, from_cp437.lines_told);
 }

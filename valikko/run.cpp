@@ -153,11 +153,6 @@ int16_t load_script_file(const char* file_name, MENU_RUN* run, const APP_FUNC* a
         std::fclose(file);
         return LOAD_CANNOT_OPEN;
     }
-    // The stream's default buffer makes a read call per 4 KiB, which costs
-    // more than everything else a load does; the file is closed before the
-    // buffer can be used again.
-    static char read_buffer[64 * 1024];
-    std::setvbuf(file, read_buffer, _IOFBF, sizeof read_buffer);
     if (run) run->app_funcs = app_funcs;
     const load_status status = load_script(file, menu_table(), app_funcs);
     std::fclose(file);

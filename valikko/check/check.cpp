@@ -19,14 +19,6 @@ class line_recorder : public load_observer {
    public:
     explicit line_recorder(checked_script& script) : script_(script) {}
 
-    void reading_again_as_utf8() override {
-        script_.section_lines.clear();
-        script_.item_lines.clear();
-        script_.findings.clear();
-        ignored_.clear();
-        stopped_ = LOAD_OK;
-        line_ = {};
-    }
     void line_read(const script_line& line) override {
         check_taken_line();
         line_ = {line.number,

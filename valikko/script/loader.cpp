@@ -1,8 +1,12 @@
 #include "script/loader.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -14,47 +18,42 @@
 #include "script/number.h"
 #include "script/utf8.h"
 
-// The field texts of one load come from a few large blocks instead of one
-// heap block each; release_script() frees the blocks. Variable values stay
-// in heap blocks of their own, since they are resized.
+// The script's whole text, read at once into one mapping, where its lines
+// are decoded in place and every name and field of the loaded script is
+// kept: the block's size, then the bytes. Variable values stay in heap
+// blocks of their own, since they are resized.
 struct text_block {
-    text_block* next;
-    std::size_t left;
-    char* free_space;
+    std::size_t mapped;
 };
 
 namespace {
-
-constexpr std::size_t TEXT_BLOCK_SIZE = 64 * 1024;
 
 // An item line is decoded and split into its fields in one pass over the
 // line, a block of bytes at a time: every block is translated into internal
 // codes and stored whole, and only the bytes that end a plain run are looked
 // at one by one: the end of the line, a backslash, and the comment and
 // field codes (which also come from literal 0xF8/0xF9 bytes and escapes).
-// Blocks may read and write past the end of the line, so both buffers have
-// room for one more block after the longest line.
+// Blocks read past the end of the line, so the text has room for one more
+// block after its end; they also write past it, so an item line is decoded
+// into a line buffer of its own and its fields are put back where the line
+// stood (they are never longer).
 constexpr std::size_t WIDEST_BLOCK = 32;
 constexpr std::size_t LINE_ROOM = SCRIPT_LINE_SIZE + WIDEST_BLOCK;
 
 // Each block decoder stores the block at in, translated, at out, and
-// returns a bit per byte that ends a plain run; `high` gets a bit per byte
-// above 0x7F (which tells a UTF-8 file at no cost of its own). This one goes
-// byte by byte through the code table, where there are no vector
-// instructions to use.
+// returns a bit per byte that ends a plain run. This one goes byte by byte
+// through the code table, where there are no vector instructions to use.
 struct table_blocks {
     static constexpr std::size_t WIDTH = 16;
-    static unsigned decode(const char* in, char* out, unsigned& high) {
+    static unsigned decode(const char* in, char* out) {
         const script_code_table& tables = script_code_tables();
         unsigned ends = 0;
-        high = 0;
         for (std::size_t i = 0; i < WIDTH; ++i) {
             const unsigned char raw = static_cast<unsigned char>(in[i]);
             const unsigned char decoded = tables.code[raw];
             out[i] = static_cast<char>(decoded);
             if (raw == 0 || raw == '\\' || decoded == CODE_COMMENT || decoded == CODE_FIELD)
                 ends |= 1u << i;
-            if (raw & 0x80) high |= 1u << i;
         }
         return ends;
     }
@@ -65,9 +64,8 @@ struct table_blocks {
 // character XOR the code (each character has one pair).
 struct sse2_blocks {
     static constexpr std::size_t WIDTH = 16;
-    static unsigned decode(const char* in, char* out, unsigned& high) {
+    static unsigned decode(const char* in, char* out) {
         const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        high = static_cast<unsigned>(_mm_movemask_epi8(raw));
         __m128i flip = _mm_setzero_si128();
         for (int i = 0; i < SCRIPT_CODE_COUNT; ++i) {
             const char character = script_codes[i].character;
@@ -121,12 +119,10 @@ const hashed_script_codes& hashed_codes() {
 
 struct avx2_blocks {
     static constexpr std::size_t WIDTH = 32;
-    __attribute__((target("avx2"))) static unsigned decode(const char* in, char* out,
-                                                           unsigned& high) {
+    __attribute__((target("avx2"))) static unsigned decode(const char* in, char* out) {
         const hashed_script_codes& codes = hashed_codes();
         const __m256i low_nibble = _mm256_set1_epi8(0x0F);
         const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-        high = static_cast<unsigned>(_mm256_movemask_epi8(raw));
         const __m256i high_nibble = _mm256_and_si256(_mm256_srli_epi16(raw, 4), low_nibble);
         const __m256i slot = _mm256_and_si256(_mm256_add_epi8(raw, high_nibble), low_nibble);
         const __m256i characters =
@@ -147,212 +143,96 @@ struct avx2_blocks {
 };
 #endif
 
-// The fields of an item line, decoded into a buffer of their own: text,
-// keys and action, each from begin to end (not terminated). A field that
-// the line does not reach is empty. Whether the bytes read held one above
-// 0x7F, and where reading stopped before the end of the line (at a comment,
-// a fourth field or a \\0), or null.
+// The fields of an item line, decoded: text, keys and action, each from
+// begin to end (not terminated). A field that the line does not reach is
+// empty.
 struct item_fields {
     char* begin[3];
     char* end[3];
-    bool high_byte;
-    const char* unread;
 };
 
 // Decodes the line at in into out as decode_script_line would, cut at its
 // first comment code and split at its field codes, without a pass of its
 // own for each of those steps. Always inlined, so that each form of the
 // blocks is compiled for its own instruction set.
-// Only a reading that may still be UTF-8 looks out for bytes above 0x7F
-// (`Judging`); the others do none of that work.
-template <class Blocks, bool Judging>
-__attribute__((always_inline)) inline void decode_fields_with(char* in, char* out,
+template <class Blocks>
+__attribute__((always_inline)) inline void decode_fields_with(const char* in, char* out,
                                                               item_fields& fields) {
+    char* line = const_cast<char*>(in);  // decode_escape only moves along it
     int field = 0;
     fields.begin[0] = out;
-    fields.unread = nullptr;
-    unsigned high_bytes = 0;
     for (;;) {
-        unsigned high;
-        const unsigned ends = Blocks::decode(in, out, high);
+        const unsigned ends = Blocks::decode(line, out);
         if (ends == 0) {
-            if (Judging) high_bytes |= high;
-            in += Blocks::WIDTH;
+            line += Blocks::WIDTH;
             out += Blocks::WIDTH;
             continue;
         }
         const int plain = __builtin_ctz(ends);
-        if (Judging) high_bytes |= high & ((1u << plain) - 1);
-        in += plain;
+        line += plain;
         out += plain;
         unsigned char code = static_cast<unsigned char>(*out);
-        if (*in == 0) break;
-        if (*in == '\\') {
-            const char* escape = in;
-            code = static_cast<unsigned char>(decode_escape(&in));
-            if (Judging)
-                for (const char* p = escape; p <= in; ++p) high_bytes |= *p & 0x80;
-            if (code == 0) {
-                fields.unread = in + 1;
-                break;
-            }
-        } else if (Judging) {
-            high_bytes |= *in & 0x80;  // a literal code byte
+        if (*line == 0) break;
+        if (*line == '\\') {
+            code = static_cast<unsigned char>(decode_escape(&line));
+            if (code == 0) break;
         }
-        ++in;
-        if (code == CODE_COMMENT) {
-            fields.unread = in;
-            break;
-        }
+        ++line;
+        if (code == CODE_COMMENT) break;
         if (code == CODE_FIELD) {
             // The separator's place is kept for the field's terminator.
             fields.end[field] = out++;
-            if (++field == 3) {  // a fourth field and further ones are dropped
-                fields.unread = in;
-                break;
-            }
+            if (++field == 3) break;  // a fourth field and further ones are dropped
             fields.begin[field] = out;
             continue;
         }
         *out++ = static_cast<char>(code);
     }
-    fields.high_byte = high_bytes != 0;
     if (field < 3) fields.end[field] = out;
     for (int i = field + 1; i < 3; ++i) fields.begin[i] = fields.end[i] = out;
 }
 
 #if defined(__SSE2__)
-template <bool Judging>
-__attribute__((target("avx2"))) void decode_fields_avx2(char* in, char* out, item_fields& fields) {
-    decode_fields_with<avx2_blocks, Judging>(in, out, fields);
+__attribute__((target("avx2"))) void decode_fields_avx2(const char* in, char* out,
+                                                        item_fields& fields) {
+    decode_fields_with<avx2_blocks>(in, out, fields);
 }
 
-template <bool Judging>
-__attribute__((always_inline)) inline void decode_item_fields(char* in, char* out,
-                                                              item_fields& fields) {
+void decode_item_fields(const char* in, char* out, item_fields& fields) {
 #if defined(VALIKKO_DECODE_BLOCKS)
     // A benchmark build fixes the form (table, sse2 or avx2) to compare them.
     enum { table, sse2, avx2 };
     static const bool has_avx2 = VALIKKO_DECODE_BLOCKS == avx2;
-    if (VALIKKO_DECODE_BLOCKS == table)
-        return decode_fields_with<table_blocks, Judging>(in, out, fields);
+    if (VALIKKO_DECODE_BLOCKS == table) return decode_fields_with<table_blocks>(in, out, fields);
 #else
     static const bool has_avx2 = __builtin_cpu_supports("avx2") && hashed_codes().usable;
 #endif
     if (has_avx2)
-        decode_fields_avx2<Judging>(in, out, fields);
+        decode_fields_avx2(in, out, fields);
     else
-        decode_fields_with<sse2_blocks, Judging>(in, out, fields);
+        decode_fields_with<sse2_blocks>(in, out, fields);
 }
 #else
-template <bool Judging>
-void decode_item_fields(char* in, char* out, item_fields& fields) {
-    decode_fields_with<table_blocks, Judging>(in, out, fields);
+void decode_item_fields(const char* in, char* out, item_fields& fields) {
+    decode_fields_with<table_blocks>(in, out, fields);
 }
 #endif
-
-// Whether a line holds a byte above 0x7F. The loader's line buffers have
-// room for a block past the longest line, so a block may read past the end
-// of the line; only the bytes before its terminator count.
-bool has_high_byte(const char* line) {
-#if defined(__SSE2__)
-    for (const char* p = line;; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned ends =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
-        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (ends) return (high & ((1u << __builtin_ctz(ends)) - 1)) != 0;
-        if (high) return true;
-    }
-#else
-    for (const char* p = line; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80) return true;
-    return false;
-#endif
-}
-
-// Whether the lines of a code page 437 reading are all valid UTF-8 with at
-// least one multi-byte character among them. Only a line with a byte above
-// 0x7F needs a look (item lines tell that from their decoding); once a line
-// is not UTF-8 the question is settled.
-class utf8_judge {
-   public:
-    bool open() const { return !settled_; }
-    void take(const char* line, bool cut) {
-        if (has_high_byte(line)) judge_line(line, cut);
-    }
-    void take_item(const char* line, const item_fields& fields, bool cut) {
-        if (fields.high_byte || (fields.unread && has_high_byte(fields.unread)))
-            judge_line(line, cut);
-    }
-    bool says_utf8() const { return multibyte_; }
-
-   private:
-    void judge_line(const char* line, bool cut) {
-        switch (read_as_utf8(line, std::strlen(line), cut)) {
-            case utf8_reading::utf8:
-                multibyte_ = true;
-                break;
-            case utf8_reading::not_utf8:
-                multibyte_ = false;
-                settled_ = true;
-                break;
-            case utf8_reading::ascii:
-                break;
-        }
-    }
-    bool settled_ = false;
-    bool multibyte_ = false;
-};
 
 // One load: the table it fills, the section its item lines go to, and who
 // wants to know (usually nobody).
 struct script_reader {
     MENU_TABLE& table;
     load_observer* observer;
-    utf8_judge* judge = nullptr;  // while a code page 437 reading may still be UTF-8
-    bool line_cut = false;
     MENU* section = nullptr;
-
-    bool judging() const { return judge && judge->open(); }
 };
 
-bool new_text_block(MENU_TABLE& table, std::size_t needed) {
-    const std::size_t size = std::max(TEXT_BLOCK_SIZE, sizeof(text_block) + needed);
-    text_block* fresh = static_cast<text_block*>(std::malloc(size));
-    if (!fresh) return false;
-    fresh->next = table.texts;
-    fresh->left = size - sizeof(text_block);
-    fresh->free_space = reinterpret_cast<char*>(fresh) + sizeof(text_block);
-    table.texts = fresh;
-    return true;
-}
-
-char* copy_to_blocks(MENU_TABLE& table, const char* text, std::size_t length) {
-    text_block* block = table.texts;
-    if ((!block || block->left < length + 1) && !new_text_block(table, length + 1)) return nullptr;
-    block = table.texts;
-    char* copy = block->free_space;
-    std::memcpy(copy, text, length + 1);
-    block->free_space += length + 1;
-    block->left -= length + 1;
-    return copy;
-}
-
-// text holds length characters and its terminator.
-char* copy_field(MENU_TABLE& table, const char* text, std::size_t length) {
-    if (length == 0) return NO_TEXT;
-    char* copy = copy_to_blocks(table, text, length);
-    return copy ? copy : NO_TEXT;
-}
-
-// The field without its trailing blanks, terminated in place, as a copy; an
-// empty field is NO_TEXT.
-char* copy_trimmed_field(MENU_TABLE& table, char* begin, char* end) {
+// The field from begin to end without its trailing blanks, terminated where
+// it stands; an empty field is NO_TEXT.
+char* trimmed_field(char* begin, char* end) {
     while (end > begin && end[-1] == ' ') --end;
     if (end == begin) return NO_TEXT;
     *end = 0;
-    return copy_field(table, begin, static_cast<std::size_t>(end - begin));
+    return begin;
 }
 
 // A variable's value is a heap block of its own: size_value_buffer may
@@ -361,10 +241,6 @@ char* copy_value(const char* text) {
     if (!text || !*text) return NO_TEXT;
     char* copy = tee_jono(text);
     return copy ? copy : NO_TEXT;
-}
-
-void release_text(char* text) {
-    if (text && text != NO_TEXT) std::free(text);
 }
 
 MENU* new_section() {
@@ -414,6 +290,16 @@ void split_decoded_fields(char* line, item_fields& fields) {
     for (int i = field + 1; i < 3; ++i) fields.begin[i] = fields.end[i] = fields.end[field];
 }
 
+// Fields decoded elsewhere, moved to where their line stands.
+void move_fields(item_fields& fields, char* line) {
+    const char* from = fields.begin[0];
+    std::memmove(line, from, static_cast<std::size_t>(fields.end[2] - from));
+    for (int i = 0; i < 3; ++i) {
+        fields.begin[i] = line + (fields.begin[i] - from);
+        fields.end[i] = line + (fields.end[i] - from);
+    }
+}
+
 void add_item(script_reader& reader, const item_fields& fields) {
     MENU* section = reader.section;
     MENU_ITEM& item = section->items[section->count];
@@ -426,14 +312,12 @@ void add_item(script_reader& reader, const item_fields& fields) {
         item.text = NO_TEXT;
     } else {
         *text_end = 0;
-        item.text = variable
-                        ? copy_value(text)
-                        : copy_field(reader.table, text, static_cast<std::size_t>(text_end - text));
+        item.text = variable ? copy_value(text) : text;
     }
     if (item.text != NO_TEXT && type_in_set(left_trim_types, section->type))
         poista_alkutyhjat(item.text);
-    item.keys = copy_trimmed_field(reader.table, fields.begin[1], fields.end[1]);
-    item.action = copy_trimmed_field(reader.table, fields.begin[2], fields.end[2]);
+    item.keys = trimmed_field(fields.begin[1], fields.end[1]);
+    item.action = trimmed_field(fields.begin[2], fields.end[2]);
     item.size = 0;
 
     if (variable)
@@ -471,7 +355,8 @@ int16_t type_of(char type_character, const char* name) {
 
 // Starts a section from its header line. On success *rest is what follows
 // the type character, to be handled as the next line, or null when the
-// header line yields no item.
+// header line yields no item. The name is ended where it stands, on the
+// type character.
 load_status start_section(script_reader& reader, char* line, char** rest) {
     MENU_TABLE& table = reader.table;
     *rest = nullptr;
@@ -488,20 +373,13 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
 
     char* close = std::strchr(line, static_cast<char>(CODE_NAME_CLOSE));
     char* after = close ? close + 1 : line + std::strlen(line);
-    char saved = *after;
+    if (close && *after != '=') poista_lopputyhjat(after);
+    const char type_character = *after;
     *after = 0;
     poista_lopputyhjat(line);
-    section->name = tee_jono(line);
-    *after = saved;
-    if (!section->name) {
-        section->name = NO_TEXT;
-        return LOAD_OUT_OF_MEMORY;
-    }
-    if (!close) return LOAD_OK;
-
-    if (*after != '=') poista_lopputyhjat(after);
-    if (!*after) return LOAD_OK;
-    section->type = type_of(*after, section->name);
+    section->name = line;
+    if (!close || !type_character) return LOAD_OK;
+    section->type = type_of(type_character, section->name);
     *rest = after + 1;
     return LOAD_OK;
 }
@@ -529,48 +407,112 @@ load_status take_decoded_line(script_reader& reader, char* line) {
     return LOAD_OK;
 }
 
-// A line as read. Its first character alone tells a comment, a header or an
-// item line unless it is a backslash; an item line is decoded and split in
-// one pass into decoded, anything else decoded in place first.
-__attribute__((always_inline)) inline load_status take_line(script_reader& reader, char* line,
-                                                            char* decoded) {
+// A line as read, terminated where it ends. Its first character alone tells
+// a comment, a header or an item line unless it is a backslash; an item line
+// is decoded and split in one pass, anything else decoded in place first.
+load_status take_line(script_reader& reader, char* line, char* decoded) {
     const unsigned char first = static_cast<unsigned char>(line[0]);
     if (first != '\\') {
         const unsigned char code = script_code_tables().code[first];
-        if (code != CODE_NAME_OPEN && code != CODE_COMMENT && reader.section &&
-            reader.section->count < MAX_ITEMS) {
-            item_fields fields;
-            if (reader.judging()) {
-                decode_item_fields<true>(line, decoded, fields);
-                reader.judge->take_item(line, fields, reader.line_cut);
-            } else {
-                decode_item_fields<false>(line, decoded, fields);
+        if (code == CODE_COMMENT) return LOAD_OK;
+        if (code != CODE_NAME_OPEN) {
+            if (!reader.section) return LOAD_OK;
+            if (reader.section->count >= MAX_ITEMS) {
+                ignore_item(reader);
+                return LOAD_OK;
             }
+            item_fields fields;
+            decode_item_fields(line, decoded, fields);
+            move_fields(fields, line);
             add_item(reader, fields);
             return LOAD_OK;
         }
-        if (reader.judging()) reader.judge->take(line, reader.line_cut);
-        if (code == CODE_COMMENT) return LOAD_OK;
-        if (code != CODE_NAME_OPEN) {
-            if (reader.section) ignore_item(reader);
-            return LOAD_OK;
-        }
-    } else if (reader.judging()) {
-        reader.judge->take(line, reader.line_cut);
     }
     decode_script_line(line);
     return take_decoded_line(reader, line);
 }
 
-// --- Reading the lines ----------------------------------------------------
+// --- The script's text ----------------------------------------------------
 
-// A UTF-8 line of SCRIPT_LINE_SIZE - 1 characters can take four bytes for
-// each of them.
-constexpr int UTF8_LINE_SIZE = (SCRIPT_LINE_SIZE - 1) * UTF8_MAX_CHAR + 1;
+// A mapping of its own, populated at once: one system call for all its
+// pages instead of a fault for each.
+text_block* new_text_block(std::size_t bytes) {
+    const std::size_t mapped = sizeof(text_block) + bytes + WIDEST_BLOCK;
+    void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    text_block* block = static_cast<text_block*>(memory);
+    block->mapped = mapped;
+    return block;
+}
 
-void tell_line(script_reader& reader, long number, const char* line, bool cut, const char* original,
-               std::size_t original_length) {
-    if (reader.observer) reader.observer->line_read({number, line, cut, original, original_length});
+char* bytes_of(text_block* block) {
+    return reinterpret_cast<char*>(block + 1);
+}
+
+std::size_t room_of(const text_block* block) {
+    return block->mapped - sizeof(text_block) - WIDEST_BLOCK;
+}
+
+// The whole stream, in a block of its own; its size the file's when the
+// stream tells it. Null when memory runs out.
+text_block* read_stream(FILE* file, std::size_t& length) {
+    struct stat info {};
+    std::size_t room = 64 * 1024;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0)
+        room = static_cast<std::size_t>(info.st_size) + 1;
+    text_block* block = new_text_block(room);
+    length = 0;
+    while (block) {
+        length += std::fread(bytes_of(block) + length, 1, room_of(block) - length, file);
+        if (length < room_of(block)) return block;  // the end of the stream, or an error
+        text_block* larger = new_text_block(room_of(block) * 2);
+        if (larger) std::memcpy(bytes_of(larger), bytes_of(block), length);
+        munmap(block, block->mapped);
+        block = larger;
+    }
+    return nullptr;
+}
+
+// A UTF-8 script is turned into code page 437 where it stands (no character
+// takes more room there): a byte-order mark at its start, or valid UTF-8
+// throughout with at least one multi-byte character, tells one.
+bool read_as_utf8_text(char*& text, std::size_t& length) {
+    const bool bom = starts_with_utf8_bom(text, length);
+    if (!bom && read_as_utf8(text, length, false) != utf8_reading::utf8) return false;
+    if (bom) {
+        text += UTF8_BOM_LENGTH;
+        length -= UTF8_BOM_LENGTH;
+    }
+    length = utf8_to_cp437(text, length, text, length + 1).length;
+    return true;
+}
+
+// The next line of the text from p on, as a text stream reads it: it ends
+// at a line feed, a CR before the line feed is not part of it, nor is a
+// Ctrl+Z that is the text's last byte. A line keeps SCRIPT_LINE_SIZE - 1
+// bytes; the rest is dropped. The line is terminated where it ends; false
+// at the end of the text.
+struct text_line {
+    char* text;
+    std::size_t length;  // as it stands, before the cut
+    bool cut;
+};
+
+bool next_line(char*& p, char* end, text_line& line) {
+    if (p >= end) return false;
+    char* feed = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    char* line_end = feed ? feed : end;
+    if (feed && line_end > p && line_end[-1] == '\r') --line_end;
+    if (!feed && line_end[-1] == 0x1A) --line_end;
+    if (!feed && line_end == p) return false;  // only the final Ctrl+Z was left
+    line.text = p;
+    line.length = static_cast<std::size_t>(line_end - p);
+    line.cut = line.length > SCRIPT_LINE_SIZE - 1;
+    if (line.cut) line_end = p + SCRIPT_LINE_SIZE - 1;
+    *line_end = 0;
+    p = feed ? feed + 1 : end;
+    return true;
 }
 
 load_status stop(script_reader& reader, load_status status) {
@@ -578,104 +520,74 @@ load_status stop(script_reader& reader, load_status status) {
     return status;
 }
 
-// Empties the table for a reading of its own.
-bool start_table(MENU_TABLE& table, const APP_FUNC* app_funcs) {
-    if (table.menus) release_script(table);
-    table.count = 0;
-    table.app_funcs = app_funcs;
-    table.current = nullptr;
-    table.menus = static_cast<MENU**>(std::calloc(MAX_MENUS, sizeof(MENU*)));
-    return table.menus != nullptr;
-}
+// The original UTF-8 form of each line, for an observer that wants to see
+// it: the text before it was turned into code page 437.
+struct original_lines {
+    std::string text;
+    std::size_t next = 0;
 
-// f_lue_jono reads the file as a PC text stream (no CR of a CR/LF pair, no
-// final Ctrl+Z). The bytes past a line's end are only read by the decoding
-// blocks, whose results there are never used; they start out cleared all the
-// same.
-struct line_buffers {
-    char line[LINE_ROOM] = {};
-    char decoded[LINE_ROOM];
+    bool take(const char*& line, std::size_t& length) {
+        if (next > text.size()) return false;
+        const std::size_t feed = text.find('\n', next);
+        const std::size_t end = feed == std::string::npos ? text.size() : feed;
+        line = text.data() + next;
+        length = end - next;
+        if (feed != std::string::npos && length > 0 && text[end - 1] == '\r') --length;
+        next = end + 1;
+        return true;
+    }
 };
-
-// The code page 437 reading, which is also where a UTF-8 file is found out.
-load_status read_cp437_lines(FILE* file, script_reader& reader, bool* bom) {
-    line_buffers buffers;
-    long number = 0;
-    int16_t result;
-    while ((result = f_lue_jono(file, buffers.line, SCRIPT_LINE_SIZE)) >= 0) {
-        ++number;
-        // With a byte-order mark the file is read again as UTF-8 at once; a
-        // stream that cannot go back is read on as it is.
-        if (number == 1 && starts_with_utf8_bom(buffers.line, std::strlen(buffers.line)) &&
-            std::fseek(file, 0, SEEK_SET) == 0) {
-            *bom = true;
-            return LOAD_OK;
-        }
-        reader.line_cut = result == 1;
-        tell_line(reader, number, buffers.line, reader.line_cut, nullptr, 0);
-        const load_status status = take_line(reader, buffers.line, buffers.decoded);
-        if (status != LOAD_OK) return stop(reader, status);
-    }
-    return LOAD_OK;
-}
-
-// The UTF-8 reading: each line is read whole (up to the bytes its kept
-// characters can take) and turned into code page 437.
-load_status read_utf8_lines(FILE* file, script_reader& reader) {
-    line_buffers buffers;
-    char raw[UTF8_LINE_SIZE];
-    long number = 0;
-    int16_t result;
-    while ((result = f_lue_jono(file, raw, UTF8_LINE_SIZE)) >= 0) {
-        ++number;
-        const char* original = raw;
-        std::size_t length = std::strlen(raw);
-        if (number == 1 && starts_with_utf8_bom(raw, length)) {
-            original += UTF8_BOM_LENGTH;
-            length -= UTF8_BOM_LENGTH;
-        }
-        const cp437_text converted =
-            utf8_to_cp437(original, length, buffers.line, SCRIPT_LINE_SIZE);
-        const bool cut = result == 1 || converted.cut;
-        tell_line(reader, number, buffers.line, cut, original, length);
-        const load_status status = take_line(reader, buffers.line, buffers.decoded);
-        if (status != LOAD_OK) return stop(reader, status);
-    }
-    return LOAD_OK;
-}
 
 }  // namespace
 
 load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
                         load_observer* observer) {
-    if (!start_table(table, app_funcs)) return LOAD_OUT_OF_MEMORY;
-    utf8_judge judge;
-    script_reader reader{table, observer, &judge};
-    bool bom = false;
-    const load_status status = read_cp437_lines(file, reader, &bom);
-    if (!bom && !(judge.says_utf8() && std::fseek(file, 0, SEEK_SET) == 0)) return status;
-    std::clearerr(file);
-    if (!start_table(table, app_funcs)) return LOAD_OUT_OF_MEMORY;
-    if (observer) observer->reading_again_as_utf8();
-    script_reader again{table, observer};
-    return read_utf8_lines(file, again);
+    if (table.menus) release_script(table);
+    table.count = 0;
+    table.app_funcs = app_funcs;
+    table.current = nullptr;
+    table.menus = static_cast<MENU**>(std::calloc(MAX_MENUS, sizeof(MENU*)));
+    if (!table.menus) return LOAD_OUT_OF_MEMORY;
+    std::size_t length = 0;
+    table.texts = read_stream(file, length);
+    if (!table.texts) return LOAD_OUT_OF_MEMORY;
+
+    char* text = bytes_of(table.texts);
+    original_lines originals;
+    if (observer) originals.text.assign(text, length);
+    const bool utf8 = read_as_utf8_text(text, length);
+    if (utf8 && observer && starts_with_utf8_bom(originals.text.data(), originals.text.size()))
+        originals.next = UTF8_BOM_LENGTH;
+
+    script_reader reader{table, observer};
+    char decoded[LINE_ROOM];
+    long number = 0;
+    text_line line;
+    for (char* p = text; next_line(p, text + length, line);) {
+        ++number;
+        if (observer) {
+            const char* original = nullptr;
+            std::size_t original_length = 0;
+            if (utf8) originals.take(original, original_length);
+            observer->line_read({number, line.text, line.cut, original, original_length});
+        }
+        const load_status status = take_line(reader, line.text, decoded);
+        if (status != LOAD_OK) return stop(reader, status);
+    }
+    return LOAD_OK;
 }
 
 void release_script(MENU_TABLE& table) {
     if (table.menus) {
         for (int i = 0; i < MAX_MENUS && table.menus[i]; ++i) {
             MENU* section = table.menus[i];
-            release_text(section->name);
             if (type_in_set(variable_types, section->type))
-                for (int k = 0; k < section->count; ++k) release_text(section->items[k].text);
+                for (int k = 0; k < section->count; ++k)
+                    if (section->items[k].text != NO_TEXT) std::free(section->items[k].text);
             std::free(section);
         }
         std::free(table.menus);
     }
-    while (table.texts) {
-        text_block* next = table.texts->next;
-        std::free(table.texts);
-        table.texts = next;
-    }
+    if (table.texts) munmap(table.texts, table.texts->mapped);
     table = MENU_TABLE{};
 }

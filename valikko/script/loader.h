@@ -30,9 +30,6 @@ struct script_line {
 class load_observer {
    public:
     virtual ~load_observer() = default;
-    // The file is UTF-8 and is read again from its start: what was told so
-    // far does not hold.
-    virtual void reading_again_as_utf8() {}
     virtual void line_read(const script_line&) {}
     // menus[section] starts on this line.
     virtual void section_started(int) {}
@@ -47,13 +44,13 @@ class load_observer {
 // Empties the table, then reads every line of the stream into it; the table
 // keeps the application table. What was loaded before a failure stays.
 //
-// A stream that starts with a UTF-8 byte-order mark, or whose lines are
-// valid UTF-8 throughout with at least one multi-byte character, is read as
-// UTF-8: the mark is dropped and every line is turned into code page 437 as
-// it is read (a character code page 437 lacks becomes '?'), so the script
-// loads exactly as its code page 437 form would; the 299 characters a line
-// keeps are counted there. Such a stream is read twice (it must be able to
-// seek back to its start); any other is code page 437, byte for byte.
+// A stream that starts with a UTF-8 byte-order mark, or that is valid UTF-8
+// throughout with at least one multi-byte character, is read as UTF-8: the
+// mark is dropped and the text is turned into code page 437 before its
+// lines are taken up (a character code page 437 lacks becomes '?'), so the
+// script loads exactly as its code page 437 form would; the 299 characters a
+// line keeps are counted there. Any other stream is code page 437, byte for
+// byte.
 load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
                         load_observer* observer = nullptr);
 // Frees everything loaded and empties the table.

@@ -115,12 +115,21 @@ unsigned char cp437_code_of(char32_t ch) {
     return code < 0 ? '?' : static_cast<unsigned char>(code);
 }
 
+// Whether the eight bytes at p are all below 0x80.
+bool ascii_word(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
 utf8_reading read_as_utf8(const char* text, std::size_t length, bool cut) {
     const char* end = text + length;
     bool multibyte = false;
     for (const char* p = text; p < end;) {
         if (static_cast<unsigned char>(*p) < 0x80) {
-            ++p;
+            // Script texts are mostly ASCII: eight bytes at a time.
+            while (end - p >= 8 && ascii_word(p)) p += 8;
+            while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
             continue;
         }
         const utf8_char c = next_utf8_char(p, end);
