@@ -20,8 +20,9 @@ run: build
 
 # Tools the tests drive, as command:package: tmux for the end-to-end tests,
 # groff and mandoc for the man page lint, pkg-config for building the example
-# application against an installed tree. Missing ones are installed.
-TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config
+# application against an installed tree, dash and bash for the System line
+# tests. Missing ones are installed.
+TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash
 deps:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \

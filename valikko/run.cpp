@@ -21,7 +21,6 @@
 #include "interp/engine.h"
 #include "interp/lookup.h"
 #include "interp/menu_loop.h"
-#include "interp/shell_command.h"
 #include "mjonot.h"
 #include "screen/screen.h"
 #include "script/codes.h"
@@ -476,5 +475,4 @@ int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs) {
 void reset_engine() {
     reset_engine_state();
     reset_screen();
-    reset_shell_values();
 }

@@ -23,14 +23,27 @@ char* find_command_code(char* text) {
     return nullptr;
 }
 
-// A System command line gets its values through the shell's environment, so
-// no value can add commands; any other command is expanded plainly. When the
-// command word itself came from a value, the prepared form is no System
-// command any more and runs as whatever it now matches.
-heap_text expand_command(const char* command) {
+bool is_system_command(const char* command) {
+    return wildmat(command, SYSTEM_PATTERN) == 0;
+}
+
+// A System command is prepared from its own text, so that no value becomes
+// part of the line the shell reads (shell_command.h); one that is a System
+// command only after expansion runs nothing. Any other command is expanded
+// and run. False without memory for the expansion.
+bool expand_and_run(const char* command) {
+    if (is_system_command(command)) {
+        run_system_command(command);
+        return true;
+    }
     heap_text expanded(expand_text(command));
-    if (!expanded || wildmat(expanded.get(), SYSTEM_PATTERN) != 0) return expanded;
-    return heap_text(prepare_shell_command(command));
+    if (!expanded) return false;
+    if (is_system_command(expanded.get())) {
+        run_system_command(command);  // refused: its own text is no System command
+    } else {
+        run_command(expanded.get());
+    }
+    return true;
 }
 
 // The row of a bracketed name shows that section in place.
@@ -85,9 +98,7 @@ int16_t run_commands(char* text) {
             temporary_cut cut_open(open);
             put_decoded(rest);
             temporary_cut cut_close(close);
-            heap_text expanded = expand_command(command);
-            if (!expanded) return 0;
-            run_command(expanded.get());
+            if (!expand_and_run(command)) return 0;
         }
         if (!closed) return 0;
         rest = close + 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/files.h"
@@ -260,8 +261,13 @@ const char* cmd_exit(char* command) {
     return nullptr;
 }
 
+// The interpreter runs a script's System commands itself, from their own
+// text (run_system_command); a System text handed here directly is run as it
+// stands, with no values: a reference left in it is refused.
 const char* cmd_system(char* command) {
-    set_var_int("ret", run_system_line(operand(command, 7)));
+    const shell_line line = prepare_shell_line(
+        operand(command, 7), [](const char*, const char*) { return std::optional<std::string>(); });
+    set_var_int("ret", run_shell_line(line));
     return nullptr;
 }
 
