@@ -10,7 +10,7 @@ out="$1"
 seconds="$2"
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_script fuzz_commands fuzz_mjonot fuzz_terminal fuzz_check)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_script fuzz_commands fuzz_mjonot fuzz_terminal fuzz_check fuzz_shell)
 
 failed=0
 for t in "${targets[@]}"; do
