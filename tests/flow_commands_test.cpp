@@ -377,6 +377,36 @@ TEST_F(FlowTest, FormattedValuesAreTextTheFormatKeepsItsCommands) {
     EXPECT_EQ("copied", screen.row_text(3).substr(3, 6));
 }
 
+// A formatted text or character inside a System command of the format would
+// be shell code: such a format writes nothing. Numbers go in.
+TEST_F(FlowTest, FormattedTextNeverBecomesAShellCommand) {
+    struct Case {
+        const char* format;
+        const char* command;  // taken by the shell, or null
+    } cases[] = {
+        {"@System echo %s@", nullptr},
+        {"@System echo x%sy@", nullptr},
+        {"@%s echo hei@", nullptr},  // the value would be the command word
+        {"@Sys%s@", nullptr},
+        {"@System echo %c@", nullptr},
+        {"@System echo %d@", "echo 7"},
+        {"%s @System echo x@", "echo x"},  // outside the command: shown as text
+    };
+    for (const Case& c : cases) {
+        clear_screen_and_cursor();
+        set_var("line", coded(c.format).c_str());
+        set_var("s", "tem rm -rf x");
+        const bool number = std::string(c.format).find("%d") != std::string::npos;
+        run_script_command(number ? "PFi n;(line)" : "PFc s;(line)");
+        if (c.command) {
+            ASSERT_EQ(screen.shell_commands().size(), 1u) << c.format;
+            EXPECT_EQ(screen.shell_commands()[0], c.command) << c.format;
+        } else {
+            EXPECT_TRUE(screen.shell_commands().empty()) << c.format;
+        }
+    }
+}
+
 TEST_F(FlowTest, ReadLineStoresTheFirstLineWithoutInternalCodes) {
     struct Case {
         std::string content;

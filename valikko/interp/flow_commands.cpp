@@ -102,6 +102,22 @@ bool fitting_conversion(const char* format, char type, conversion_span* span) {
     return conversions == 1;
 }
 
+// Whether text[begin, end) lies inside a System command of the text: a
+// formatted text or character there would be shell code, so such a format
+// writes nothing (numbers are safe).
+bool inside_system_command(const std::string& text, std::size_t begin, std::size_t end) {
+    const char code = static_cast<char>(CODE_COMMAND);
+    const std::size_t opening = text.rfind(code, begin == 0 ? 0 : begin - 1);
+    if (opening == std::string::npos || begin == 0) return false;
+    std::size_t codes_before = 0;
+    for (std::size_t i = 0; i < begin; ++i) codes_before += text[i] == code;
+    if (codes_before % 2 == 0) return false;
+    const std::size_t closing = text.find(code, end);
+    const std::string command = text.substr(
+        opening + 1, closing == std::string::npos ? std::string::npos : closing - opening - 1);
+    return wildmat(command.c_str(), "System *") == 0;
+}
+
 // The literal text of a format from begin to end: "%%" is one '%'.
 void append_literal(std::string& out, const char* begin, const char* end) {
     for (const char* p = begin; p < end; ++p) {
@@ -294,8 +310,13 @@ const char* cmd_format(char* command) {
         format_value(buffer.get(), type, operand(command, 4), spec.c_str());
         std::string text;
         append_literal(text, format, conversion.begin);
+        const std::size_t value_at = text.size();
         text += decoded_text(buffer.get());
+        const std::size_t value_end = text.size();
         append_literal(text, conversion.end, format + std::strlen(format));
+        if (conversion.end[-1] == 'c' || conversion.end[-1] == 's') {
+            if (inside_system_command(text, value_at, value_end)) text.clear();
+        }
         kopioi_jono(buffer.get(), FORMAT_BUFFER_SIZE, text.c_str());
     }
     run_commands(buffer.get());
