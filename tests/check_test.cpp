@@ -171,6 +171,13 @@ TEST(CheckTest, WhatDoesNothing) {
          START + "[A]\n@System " + std::string(124, 'e') + "@\n",
          "s.mnu:4: warning: System line of 124 characters without its values: over 123, it "
          "never runs\n"},
+        {"a value handed to a second shell", START + "[v]=1|5\n[A]\n@System sh -c 'echo (v)'@\n",
+         "s.mnu:5: warning: System line hands a value to a second shell, which runs it as code\n"},
+        {"a value where the shell cannot take it", START + "[v]=1|5\n[A]\n@System echo \\# (v)@\n",
+         "s.mnu:5: warning: System line never runs: a value stands where the shell cannot take it "
+         "as one quoted word\n"},
+        {"the safe form for a second shell gives none",
+         START + "[v]=1|5\n[A]\n@System sh -c 'echo \"$1\"' sh (v)@\n", ""},
         {"a PF format that does not fit", START + "[v]=1|5\n[A]\n@PFi v;%s@\n",
          "s.mnu:5: warning: PFi v;%s writes nothing: the format does not fit the type i\n"},
         {"a PF type letter that is none", START + "[v]=1|5\n[A]\n@PFx v;%d@\n",

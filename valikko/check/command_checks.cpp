@@ -2,6 +2,7 @@
 // references in their texts and actions, judged by the command table and
 // the lookups the engine makes when it runs them.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "check/checked_script.h"
@@ -9,6 +10,7 @@
 #include "interp/editor.h"
 #include "interp/expand.h"
 #include "interp/lookup.h"
+#include "interp/shell_command.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
@@ -113,12 +115,44 @@ std::size_t literal_length(const std::string& line) {
     return length;
 }
 
+// The line with a reference in the place of each value not known here.
+std::string with_references(const std::string& line) {
+    std::string out;
+    for (char c : line) {
+        if (c != UNKNOWN) {
+            out += c;
+            continue;
+        }
+        out += static_cast<char>(CODE_REF_OPEN);
+        out += 'v';
+        out += static_cast<char>(CODE_REF_CLOSE);
+    }
+    return out;
+}
+
 void check_system(const item_place& at, const std::string& command) {
-    const std::size_t length = literal_length(operand(command, 7));
-    if (length > SYSTEM_LINE_LIMIT)
+    const std::string line = operand(command, 7);
+    const std::size_t length = literal_length(line);
+    if (length > SYSTEM_LINE_LIMIT) {
         at.script.note(at.line, "System line of " + std::to_string(length) +
                                     " characters without its values: over " +
                                     std::to_string(SYSTEM_LINE_LIMIT) + ", it never runs");
+        return;
+    }
+    if (!is_unknown(line)) return;
+    // Where the shell cannot be given a value as one quoted word, the line
+    // is refused at run time; a number is the one value arithmetic takes.
+    const std::string referring = with_references(line);
+    const shell_line prepared = prepare_shell_line(referring.c_str(), [](const char*, const char*) {
+        return std::optional<std::string>("1");
+    });
+    if (prepared.refusal == shell_refusal::unsafe_place)
+        at.script.note(at.line,
+                       "System line never runs: a value stands where the shell cannot take it as "
+                       "one quoted word");
+    else if (prepared.second_shell || reference_reaches_second_shell(referring.c_str()))
+        at.script.note(at.line,
+                       "System line hands a value to a second shell, which runs it as code");
 }
 
 void check_format(const item_place& at, const std::string& command) {
