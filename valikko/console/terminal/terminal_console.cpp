@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/process.h"
+#include "console/terminal/terminfo.h"
 #include "console/terminal/tty.h"
 
 namespace {
@@ -22,8 +23,18 @@ long now_ms() {
 
 }  // namespace
 
+TerminalTraits terminal_traits(int fd) {
+    return {terminal_charset(), terminal_capabilities(fd).back_colour_erase};
+}
+
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
-    : in_fd_(input_fd), out_fd_(output_fd), encoder_(terminal_is_utf8()) {}
+    : TerminalConsole(input_fd, output_fd, terminal_traits(output_fd)) {}
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, TerminalTraits traits)
+    : in_fd_(input_fd),
+      out_fd_(output_fd),
+      traits_(traits),
+      encoder_(traits.charset, traits.back_colour_erase) {}
 
 TerminalConsole::~TerminalConsole() {
     restore();
@@ -33,7 +44,7 @@ void TerminalConsole::start() {
     if (started_) return;
     started_ = true;
     tty_take_over(in_fd_, out_fd_);
-    decoder_ = KeyDecoder(tty_erase_character(), terminal_is_utf8());
+    decoder_ = KeyDecoder(tty_erase_character(), traits_.charset);
     frame_ = TTY_ENTER_SCREEN;
     read_terminal_size();
 }
@@ -74,12 +85,14 @@ uint8_t TerminalConsole::attribute() const {
     return grid_.attribute;
 }
 
+// While stopped the program had no resizes reported: the size is read
+// again after a stop too.
 void TerminalConsole::handle_signal_events() {
-    if (tty_take_resized()) {
-        read_terminal_size();
-        encoder_.forget_screen();
-    }
-    if (tty_take_resumed()) encoder_.forget_screen();
+    const bool resized = tty_take_resized();
+    const bool resumed = tty_take_resumed();
+    if (!resized && !resumed) return;
+    read_terminal_size();
+    encoder_.forget_screen();
 }
 
 void TerminalConsole::write_all(const std::string& bytes) {
@@ -95,7 +108,7 @@ void TerminalConsole::write_all(const std::string& bytes) {
             poll(&watch, 1, -1);
             continue;
         }
-        if (n <= 0) return;  // the terminal is gone; nothing to show it on
+        if (n <= 0) return;                        // the terminal is gone; nothing to show it on
         p += n;
         left -= static_cast<std::size_t>(n);
     }
