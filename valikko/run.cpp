@@ -9,6 +9,7 @@
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/terminal/terminal_console.h"
+#include "console/terminal/tty.h"
 #include "interp/engine.h"
 #include "interp/menu_loop.h"
 #include "interp/shell_command.h"
@@ -142,8 +143,13 @@ int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs) {
     }
     // The terminal is taken over on its first use, never before a load
     // error; a console set beforehand (a test's) is used as it is.
-    TerminalConsole terminal;
     const bool own_terminal = !console_set();
+    const int screen_fd = own_terminal ? screen_output_fd() : STDOUT_FILENO;
+    if (const char* reason = own_terminal ? terminal_unsuitable(screen_fd) : nullptr) {
+        std::fprintf(stderr, "valikko: %s\n", reason);
+        return 4;
+    }
+    TerminalConsole terminal(STDIN_FILENO, screen_fd);
     if (own_terminal) set_console(&terminal);
     try {
         while (menu_loop(&run) == 1) call_app_function(run.app_funcs, run.action);

@@ -108,6 +108,7 @@ void TerminalConsole::write_all(const std::string& bytes) {
             poll(&watch, 1, -1);
             continue;
         }
+        if (n < 0) tty_end_on_write_error(errno);  // a closed pipe, a file at its size limit
         if (n <= 0) return;                        // the terminal is gone; nothing to show it on
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -174,10 +175,13 @@ int TerminalConsole::run_shell(const char* command_line) {
     start();
     flush();
     tty_before_command();
-    const int result = run_shell_and_wait(command_line, true);
-    // What the command wrote is unknown to the grid: the next frame paints
-    // the whole screen again, so no stale output stays between menu texts.
+    const int result = run_shell_and_wait(command_line, tty_command_terminal());
+    // The command may have left any mode on, or the alternate screen, and
+    // what it wrote is unknown to the grid: the next frame takes the screen
+    // back and paints all of it again, so no stale output stays between
+    // menu texts. Resizes went to the command meanwhile.
     frame_ += tty_after_command();
+    read_terminal_size();
     encoder_.forget_screen();
     return result;
 }
