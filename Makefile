@@ -19,11 +19,21 @@ run: build
 	cd demo && ../$(BUILD)/bin/valikko
 
 # tmux drives the end-to-end tests; install it when the machine lacks it.
+# The terminal tests also run less, vim, dialog and GNU screen, and build a
+# Latin-9 locale from the sources in Debian's locales package.
+TERMINAL_TEST_TOOLS = less vim dialog screen
 deps:
 	@command -v tmux >/dev/null 2>&1 || { \
 	  echo "installing tmux"; \
 	  (apt-get update -qq && apt-get install -y -qq tmux) >/dev/null 2>&1 || \
 	  echo "warning: tmux could not be installed"; }
+	@missing=""; \
+	for tool in $(TERMINAL_TEST_TOOLS); do command -v $$tool >/dev/null 2>&1 || missing="$$missing $$tool"; done; \
+	[ -e /usr/share/i18n/locales/fi_FI ] || missing="$$missing locales"; \
+	[ -z "$$missing" ] || { \
+	  echo "installing$$missing"; \
+	  (apt-get update -qq && apt-get install -y -qq $$missing) >/dev/null 2>&1 || \
+	  echo "warning: could not install$$missing"; }
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
