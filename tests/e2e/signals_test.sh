@@ -51,6 +51,16 @@ for signal in HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM S
     check_restored "$name" $((128 + number)) "Signaalivalikko"
 done
 
+# --- with the controlling terminal there, the screen goes to it: neither a
+# pipe to head nor a file that may not grow gets any of it
+start_in_pane pipe-to-head "sh '$WORK/run_menu.sh' '$WORK/menu.mnu' | head -c 100 > '$WORK/head.out'; (exit \${PIPESTATUS[0]})" "Signaalivalikko"
+send 1
+check_restored pipe-to-head 0 "Signaalivalikko"
+[ -s "$WORK/head.out" ] && check_failed "pipe-to-head: head got the screen"
+start_in_pane file-limit "(ulimit -f 0; exec '$VALIKKO' '$WORK/menu.mnu' > '$WORK/limited.out')" "Signaalivalikko"
+send 1
+check_restored file-limit 0 "Signaalivalikko"
+
 # --- a closed pipe. Without a terminal to open (a session of its own) the
 # screen goes into the pipe; once head has its 100 bytes the next frame
 # meets the closed pipe: SIGPIPE, or EPIPE when SIGPIPE is ignored. The
@@ -70,7 +80,7 @@ for ignored in no yes; do
     name="file-limit-ignored-$ignored"
     trap_line=""
     [ "$ignored" = yes ] && trap_line="trap '' XFSZ; "
-    start_in_pane "$name" "setsid -w '$EXIT_STATUS' '$WORK/how' sh -c \"${trap_line}ulimit -f 0; exec sh '$WORK/run_menu.sh' '$WORK/menu.mnu' > '$WORK/limited.out'\"" "normal-screen-$name"
+    start_in_pane "$name" "setsid -w '$EXIT_STATUS' '$WORK/how' sh -c \"${trap_line}ulimit -f 0; exec '$VALIKKO' '$WORK/menu.mnu' > '$WORK/limited.out'\"" "normal-screen-$name"
     check_restored "$name" 153 "Signaalivalikko"
 done
 
@@ -81,7 +91,7 @@ ignored_case() {
     local name=$1 line=$2
     shift 2
     start_in_pane "$name" "$line" "normal-screen-$name"
-    exec 3>"$WORK/keys.fifo"
+    exec 3<>"$WORK/keys.fifo"  # read-write: opens at once, whether the program has started or not
     wait_for "Signaalivalikko" || check_failed "$name: the menu did not start"
     local signal count=0
     for signal in "$@"; do

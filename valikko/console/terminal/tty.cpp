@@ -18,24 +18,26 @@ const char TTY_ENTER_SCREEN[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 
 namespace {
 
-// Cancels a half-sent sequence (CAN), then attributes off, autowrap on,
-// cursor visible, main screen.
-constexpr char LEAVE_SCREEN[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The modes a full-screen program may leave on, set back to their
+// defaults: scroll region, origin and insert mode, cursor keys, mouse
+// reporting in its four encodings, focus events, bracketed paste. All in
+// CSI form, which a terminal that lacks one of them skips.
+#define DEFAULT_MODES                                                    \
+    "\x1b[r\x1b[?6l\x1b[4l\x1b[?1l"                                      \
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l" \
+    "\x1b[?1004l\x1b[?2004l"
+
+// Cancels a half-sent sequence (CAN), then attributes off, the default
+// modes, autowrap on, cursor visible, main screen.
+constexpr char LEAVE_SCREEN[] = "\x18\x1b[0m" DEFAULT_MODES "\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char SHELL_MODES[] = "\x1b[?7h\x1b[?25h";  // output of a command may wrap
 // A stopped command goes on on its own screen, as it was started.
 constexpr char COMMAND_SCREEN[] = "\x1b[?1049h\x1b[?7h\x1b[?25h";
 // Taking the terminal back from a command or after a stop: the alternate
-// screen (a full-screen program leaves it when it ends), then the modes such
-// a program may leave on set back to their defaults: scroll region, origin
-// and insert mode, character set (G0 ASCII, shifted in), keypad and cursor
-// keys, mouse reporting in its four encodings, focus events, bracketed
-// paste. Last the menu's own: autowrap off, cursor visible.
-constexpr char TAKE_BACK[] =
-    "\x1b[?1049h"
-    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b>\x1b[?1l"
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
-    "\x1b[?1004l\x1b[?2004l"
-    "\x1b[?7l\x1b[?25h";
+// screen (a full-screen program leaves it when it ends), the default modes,
+// the character set (G0 ASCII, shifted in) and the numeric keypad; last the
+// menu's own modes, autowrap off and the cursor visible.
+constexpr char TAKE_BACK[] = "\x1b[?1049h" DEFAULT_MODES "\x1b(B\x0f\x1b>\x1b[?7l\x1b[?25h";
 
 // Every signal whose default action ends the process; the real-time ones
 // are added at run time.
@@ -120,11 +122,10 @@ void take_terminal_again() {
     state.resumed = 1;
 }
 
-void set_action(int signal_number, void (*handler)(int), struct sigaction* old = nullptr) {
+void set_default_action(int signal_number, struct sigaction* old = nullptr) {
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a waiting poll() must see resizes
     sigaction(signal_number, &action, old);
 }
 
@@ -138,7 +139,7 @@ void unblock(int signal_number) {
 // Ends the process as the signal's default action does, so that the
 // parent sees the signal; 128 + its number should it not.
 [[noreturn]] void die_of(int signal_number) {
-    set_action(signal_number, SIG_DFL);
+    set_default_action(signal_number);
     unblock(signal_number);
     raise(signal_number);
     _exit(128 + signal_number);
@@ -165,7 +166,7 @@ void on_ending_signal(int signal_number) {
 // the kernel discards the stop (an orphaned process group).
 void stop_program(bool whole_group) {
     struct sigaction ours {};
-    set_action(SIGTSTP, SIG_DFL, &ours);
+    set_default_action(SIGTSTP, &ours);
     unblock(SIGTSTP);
     if (whole_group)
         kill(0, SIGTSTP);
