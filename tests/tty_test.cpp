@@ -52,6 +52,25 @@ void start(TerminalConsole& console) {
     console.flush();
 }
 
+void someone_elses_handler(int) {}
+
+// A handler installed before the terminal is taken over keeps its signal;
+// those of a fault are taken over all the same, so the terminal comes back.
+TEST(Tty, HandlersInstalledBeforeKeepTheirSignalsButFaults) {
+    signal(SIGALRM, someone_elses_handler);
+    signal(SIGSEGV, someone_elses_handler);
+    {
+        TerminalOnPipes pipes;
+        start(*pipes.console);
+        EXPECT_EQ(disposition(SIGALRM), someone_elses_handler);
+        EXPECT_NE(disposition(SIGSEGV), someone_elses_handler);
+        pipes.console->restore();
+    }
+    EXPECT_EQ(disposition(SIGSEGV), someone_elses_handler);
+    signal(SIGALRM, SIG_DFL);
+    signal(SIGSEGV, SIG_DFL);
+}
+
 TEST(Tty, IgnoredSignalsStayIgnoredAndTheOthersComeBack) {
     signal(SIGUSR1, SIG_IGN);
     signal(SIGUSR2, SIG_DFL);

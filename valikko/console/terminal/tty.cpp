@@ -39,11 +39,12 @@ constexpr char COMMAND_SCREEN[] = "\x1b[?1049h\x1b[?7h\x1b[?25h";
 // menu's own modes, autowrap off and the cursor visible.
 constexpr char TAKE_BACK[] = "\x1b[?1049h" DEFAULT_MODES "\x1b(B\x0f\x1b>\x1b[?7l\x1b[?25h";
 
-// Every signal whose default action ends the process; the real-time ones
-// are added at run time.
+// Every signal whose default action ends the process: those of a fault in
+// the program itself, and the others (the real-time ones are added at run
+// time).
+const int CRASH_SIGNALS[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 const int ENDING_SIGNALS[] = {
-    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -54,7 +55,6 @@ const int ENDING_SIGNALS[] = {
 #ifdef SIGPWR
     SIGPWR,
 #endif
-    SIGSYS,
 };
 
 enum class Step { signal_handlers, raw_mode, screen_modes };
@@ -231,10 +231,15 @@ void install(int signal_number, void (*handler)(int), bool block_all) {
 }
 
 // A disposition the program started with as ignored stays ignored: nohup,
-// or '&' in a shell without job control, meant it so.
-void install_unless_ignored(int signal_number, void (*handler)(int), bool block_all) {
+// or '&' in a shell without job control, meant it so. A handler installed
+// before the terminal was taken over (by the application, or a tool around
+// the program such as a fuzzer's timer) keeps its signal too, unless the
+// signal is one of a fault, where the terminal comes first.
+void install_unless_taken(int signal_number, void (*handler)(int), bool block_all,
+                          bool over_handlers) {
     struct sigaction& old = state.old_actions[signal_number];
     if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+    if (old.sa_handler != SIG_DFL && !over_handlers) return;
     install(signal_number, handler, block_all);
 }
 
@@ -244,9 +249,11 @@ void install_always(int signal_number, void (*handler)(int)) {
 }
 
 void install_signal_handlers() {
-    for (int s : ENDING_SIGNALS) install_unless_ignored(s, on_ending_signal, true);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install_unless_ignored(s, on_ending_signal, true);
-    install_unless_ignored(SIGTSTP, on_stop_signal, false);
+    for (int s : CRASH_SIGNALS) install_unless_taken(s, on_ending_signal, true, true);
+    for (int s : ENDING_SIGNALS) install_unless_taken(s, on_ending_signal, true, false);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        install_unless_taken(s, on_ending_signal, true, false);
+    install_unless_taken(SIGTSTP, on_stop_signal, false, false);
     install_always(SIGCONT, on_continue);
     install_always(SIGWINCH, on_resize);
 }
