@@ -54,10 +54,12 @@ process_stopped() {
 
 # Runs a command line in the pane's shell and waits until it has finished.
 run_in_pane() {
-    local marker="done-$RANDOM$RANDOM"
-    send -l "$1; echo $marker"
+    # The shell puts the marker together, so that the typed line, which the
+    # screen shows at once, does not already hold it.
+    local number=$RANDOM$RANDOM
+    send -l "$1; echo done-\"\"$number"
     send Enter
-    wait_for "$marker" || fail "pane command did not finish: $1"
+    wait_for "done-$number" || fail "pane command did not finish: $1"
 }
 
 # The program is started through a wrapper that leaves its process id, so

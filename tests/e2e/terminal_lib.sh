@@ -19,10 +19,12 @@ pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
 
 # Runs a command line in the pane's shell and waits until it has finished.
 run_in_pane() {
-    local marker="done-$RANDOM$RANDOM"
-    send -l "$1; echo $marker"
+    # The shell puts the marker together, so that the typed line, which the
+    # screen shows at once, does not already hold it.
+    local number=$RANDOM$RANDOM
+    send -l "$1; echo done-\"\"$number"
     send Enter
-    wait_for "$marker" || check_failed "pane command did not finish: $1"
+    wait_for "done-$number" || check_failed "pane command did not finish: $1"
 }
 
 # A fresh session: a plain shell in the scratch directory, no core files.

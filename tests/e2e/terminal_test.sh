@@ -32,10 +32,12 @@ fail_check() {
 
 # Runs a shell command line in the pane and waits for its marker.
 run_in_pane() {
-    local marker="done-$RANDOM$RANDOM"
-    send -l "$1; echo $marker"
+    # The shell puts the marker together, so that the typed line, which the
+    # screen shows at once, does not already hold it.
+    local number=$RANDOM$RANDOM
+    send -l "$1; echo done-\"\"$number"
     send Enter
-    wait_for "$marker" || fail_check "pane command did not finish: $1"
+    wait_for "done-$number" || fail_check "pane command did not finish: $1"
 }
 
 # Starts keyecho in the pane with the settings saved first; the shell
@@ -164,7 +166,7 @@ check_key "Left after resume" 4B00 Left
 send q
 wait_for "keyecho ended" || fail_check "after Ctrl+Z: keyecho did not end"
 run_in_pane "stty -g > '$WORK/after'"
-cmp -s "$WORK/before" "$WORK/after" || fail_check "after Ctrl+Z: stty -g differs"
+cmp -s "$WORK/before" "$WORK/after" || fail_check "after Ctrl+Z: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
 
 # --- a shell command runs in the terminal's own mode, raw mode comes back -
 # The command's output shows while it runs; afterwards the screen is painted
