@@ -21,12 +21,16 @@ run: build
 # Tools the tests drive, as command:package: tmux for the end-to-end tests,
 # groff and mandoc for the man page lint, pkg-config for building the example
 # application against an installed tree, dash and bash for the System line
-# tests. Missing ones are installed.
-TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash
+# tests, less, vim, dialog and GNU screen for the terminal tests, which also
+# build a Latin-9 locale from the sources in Debian's locales package.
+# Missing ones are installed.
+TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash \
+	less:less vim:vim dialog:dialog screen:screen
 deps:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \
 	done; \
+	[ -e /usr/share/i18n/locales/fi_FI ] || missing="$$missing locales"; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing$$missing"; \
 	  (apt-get update -qq && apt-get install -y -qq $$missing) >/dev/null 2>&1 || \

@@ -15,15 +15,17 @@ set(VALIKKO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/valikko)
 set(VALIKKO_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/valikko)
 
 # Libraries the engine needs from the system, for the CMake package and the
-# pkg-config file. None today. When the engine links one (libtinfo, say), name
-# it in all three: the find_dependency() call that brings its imported target
-# into an application's project, and its pkg-config module or link flag. The
+# pkg-config file: libtinfo, when the engine was built with it, is linked by
+# its name (the exported target says `tinfo`, the pkg-config file -ltinfo). The
 # libraries are static only, so an application must link the dependency
 # itself: it belongs in Requires:/Libs:, not in the .private fields, which a
 # plain `pkg-config --libs` leaves out.
-set(VALIKKO_FIND_DEPENDENCIES "")  # e.g. "find_dependency(PkgConfig)\npkg_check_modules(TINFO REQUIRED IMPORTED_TARGET tinfo)"
-set(VALIKKO_PC_REQUIRES "")        # e.g. "tinfo"
-set(VALIKKO_PC_LIBS "")            # e.g. "-ltinfo" when there is no tinfo.pc
+set(VALIKKO_FIND_DEPENDENCIES "")
+set(VALIKKO_PC_REQUIRES "")
+set(VALIKKO_PC_LIBS "")
+if(VALIKKO_TINFO_LINKS)
+  set(VALIKKO_PC_LIBS " -ltinfo")  # the exported engine names it so too
+endif()
 
 install(TARGETS valikko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

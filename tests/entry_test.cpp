@@ -309,7 +309,8 @@ TEST_F(EntryTest, ProgramExitStatusesAndLoadErrorLines) {
     };
     const std::vector<Case> cases = {
         {"C.UTF-8", "nosuch", 1, "Tiedostoa .mnu ei l\xC3\xB6ydy\n"},
-        {"C", "nosuch", 1, "Tiedostoa .mnu ei l\x94ydy\n"},
+        // Outside UTF-8 no raw CP437 byte: ö is not ASCII.
+        {"C", "nosuch", 1, "Tiedostoa .mnu ei l?ydy\n"},
         {"C.UTF-8", "many", 2, "[S300]: Ylitettiin menujen maksimim\xC3\xA4\xC3\xA4r\xC3\xA4\n"},
         {"C.UTF-8", "many.mnu extra arguments", 2,
          "[S300]: Ylitettiin menujen maksimim\xC3\xA4\xC3\xA4r\xC3\xA4\n"},

@@ -21,15 +21,26 @@ std::string hex(const std::vector<uint16_t>& keys) {
     return out.empty() ? "(none)" : out;
 }
 
+std::vector<uint16_t> keys_of(KeyDecoder& decoder) {
+    std::vector<uint16_t> keys;
+    while (decoder.has_key()) keys.push_back(decoder.next_key());
+    return keys;
+}
+
 // Feeds the bytes at once, then lets 100 ms pass, and collects the keys.
 std::vector<uint16_t> decode(const std::string& bytes, unsigned char erase = 0x7F,
                              bool utf8 = true) {
     KeyDecoder decoder(erase, utf8);
     decoder.feed(bytes);
     decoder.elapse(100);
-    std::vector<uint16_t> keys;
-    while (decoder.has_key()) keys.push_back(decoder.next_key());
-    return keys;
+    return keys_of(decoder);
+}
+
+std::vector<uint16_t> decode_in(Charset charset, const std::string& bytes) {
+    KeyDecoder decoder(0x7F, charset);
+    decoder.feed(bytes);
+    decoder.elapse(100);
+    return keys_of(decoder);
 }
 
 struct Case {
@@ -126,6 +137,16 @@ const Case CASES[] = {
      "\xa4"
      "a",
      {'a'}},
+    // Mouse reports, should a command leave mouse reporting on: swallowed
+    // whole, whatever bytes the position takes.
+    {"X10 mouse report", "\x1b[M #!x", {'x'}},
+    {"X10 mouse report with high bytes", "\x1b[M\xe0\xc3\xa4q", {'q'}},
+    {"X10 mouse report of letters", "\x1b[Mabcd", {'d'}},
+    {"SGR mouse press", "\x1b[<0;10;5Mx", {'x'}},
+    {"SGR mouse release", "\x1b[<0;100;25mx", {'x'}},
+    {"urxvt mouse report", "\x1b[32;10;5Mx", {'x'}},
+    {"focus event", "\x1b[Ix", {'x'}},
+    {"bracketed paste marks", "\x1b[200~ab\x1b[201~", {'a', 'b'}},
     {"UTF-8 overlong",
      "\xe0\x83\xa4"
      "a",
@@ -147,6 +168,35 @@ TEST(KeyDecoder, EraseCharacterBothWays) {
 
 TEST(KeyDecoder, BytesAboveAsciiOutsideUtf8AreCodes) {
     EXPECT_EQ(hex(decode("\x84\x94", 0x7F, false)), hex({0x84, 0x94}));
+}
+
+TEST(KeyDecoder, MouseReportCutShortIsDroppedAfterAPause) {
+    KeyDecoder decoder;
+    decoder.feed(std::string("\x1b[M#"));
+    EXPECT_EQ(decoder.timeout_left(), KeyDecoder::ESC_TIMEOUT_MS);
+    decoder.elapse(KeyDecoder::ESC_TIMEOUT_MS);
+    decoder.feed(std::string("ab"));
+    EXPECT_EQ(hex(keys_of(decoder)), hex({'a', 'b'}));
+}
+
+// Outside UTF-8 the typed bytes are read through the locale's set.
+TEST(KeyDecoder, TypedBytesOfEachCharset) {
+    struct Case {
+        Charset charset;
+        std::string bytes;
+        std::vector<uint16_t> keys;
+    } cases[] = {
+        {Charset::latin9, "\xe4\xf6\xc5", {0x84, 0x94, 0x8F}},  // ä ö Å
+        {Charset::latin9, "\xa4x", {'x'}},                      // € is not in CP437
+        {Charset::latin9, "\xbdx", {'x'}},                      // œ
+        {Charset::latin1, "\xbd\xe9", {0xAB, 0x82}},            // ½ é
+        {Charset::latin1, "\x84x", {'x'}},                      // a C1 control
+        {Charset::latin1, "\xb6x", {'x'}},                      // ¶ is a control code's glyph
+        {Charset::ascii, "\xe4x", {'x'}},
+        {Charset::cp437, "\x84\xc9", {0x84, 0xC9}},
+        {Charset::latin9, "\x1b[Aa", {KEY_UP, 'a'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hex(decode_in(c.charset, c.bytes)), hex(c.keys));
 }
 
 TEST(KeyDecoder, BareEscNeedsTheFullTimeout) {

@@ -156,6 +156,26 @@ TEST_F(TerminalConsoleTest, RestoreLeavesTheAlternateScreen) {
     EXPECT_EQ(sent(), "");
 }
 
+// A full-screen command may leave the alternate screen and modes of its own
+// on: the frame after it takes the menu's screen and modes back first.
+TEST_F(TerminalConsoleTest, FrameAfterACommandTakesTheScreenBack) {
+    put(1, 1, "menu");
+    console_->flush();
+    sent();
+    ASSERT_EQ(console_->run_shell("true"), 0);
+    const std::string before_command = sent();
+    EXPECT_EQ(before_command.find("\x1b[?1049l"), std::string::npos) << "the menu's screen stays";
+    console_->flush();
+    const std::string frame = sent();
+    const char* resets[] = {"\x1b[?1049h", "\x1b[r",      "\x1b[?1l",    "\x1b>",
+                            "\x1b[?1000l", "\x1b[?1006l", "\x1b[?2004l", "\x1b[4l",
+                            "\x1b(B",      "\x1b[?7l",    "\x1b[?25h"};
+    for (const char* reset : resets)
+        EXPECT_NE(frame.find(reset), std::string::npos) << "missing " << reset + 1;
+    EXPECT_LT(frame.find("\x1b[?1049h"), frame.find("menu")) << "modes first, then the repaint";
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << "the whole screen is painted again";
+}
+
 TEST_F(TerminalConsoleTest, ShellCommandRunsAndReportsStart) {
     EXPECT_EQ(console_->run_shell("exit 3"), 0);
     EXPECT_EQ(run_shell_and_wait("true"), 0);

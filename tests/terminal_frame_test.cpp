@@ -1,9 +1,11 @@
 // The terminal console's frames replayed on a small model terminal: whatever
 // shortcuts a frame takes (a clear in the blanks' attribute, changed colours
-// only, known cells written over instead of a cursor move), the terminal
-// must end up showing exactly the grid.
+// only, known cells written over instead of a cursor move, a scrolled
+// region), the terminal must end up showing exactly the grid, on a terminal
+// with back-colour erase and on one without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,12 +35,15 @@ Shown shown_for(char ch, uint8_t attribute) {
             40 + ANSI_COLOUR[(attribute >> 4) & 7], (attribute & 0x80) != 0};
 }
 
-// Enough of a terminal with back-colour erase for what the console sends:
-// cursor moves, SGR colours and blink, erase display, mode switches. Any
-// other sequence or a control byte is recorded as an error.
+// Enough of a terminal for what the console sends: cursor moves, SGR
+// colours and blink, erase display, a scroll region with line feeds, mode
+// switches and the resets after a command. With back-colour erase, what it
+// clears or scrolls in takes the current colours; without, its own
+// defaults. Any other sequence or control byte is recorded as an error.
 class ModelTerminal {
    public:
-    ModelTerminal() : cells_(HEIGHT, std::vector<Shown>(WIDTH)) {}
+    explicit ModelTerminal(bool back_colour_erase = true)
+        : back_colour_erase_(back_colour_erase), cells_(HEIGHT, std::vector<Shown>(WIDTH)) {}
 
     void feed(const std::string& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -52,6 +57,14 @@ class ModelTerminal {
                 }
                 control(bytes.substr(i + 2, end - i - 2), bytes[end]);
                 i = end;
+            } else if (c == 0x1b && i + 2 < bytes.size() && bytes.compare(i + 1, 2, "(B") == 0) {
+                i += 2;  // G0 is ASCII
+            } else if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '>') {
+                i += 1;  // numeric keypad
+            } else if (c == '\n') {
+                line_feed();
+            } else if (c == 0x0F || c == 0x18) {
+                // shift in (G0), cancel: nothing to show
             } else if (c < 0x20 || c == 0x7F) {
                 errors_ += "raw control byte " + std::to_string(c) + "; ";
             } else {
@@ -81,6 +94,10 @@ class ModelTerminal {
         }
         return out;
     }
+    Shown blank() const {
+        return back_colour_erase_ ? Shown{' ', pen_.foreground, pen_.background, pen_.blink}
+                                  : Shown{};
+    }
     void control(const std::string& body, char final) {
         if (!body.empty() && body[0] == '?') return;  // screen modes
         const std::vector<int> n = numbers(body);
@@ -91,7 +108,13 @@ class ModelTerminal {
             for (int p : n) sgr(p);
         } else if (final == 'J' && n[0] == 2) {
             for (auto& row : cells_)
-                for (auto& cell : row) cell = {' ', pen_.foreground, pen_.background, pen_.blink};
+                for (auto& cell : row) cell = blank();
+        } else if (final == 'r') {
+            top_ = n[0] > 0 ? n[0] - 1 : 0;
+            bottom_ = n.size() > 1 && n[1] > 0 ? n[1] - 1 : HEIGHT - 1;
+            row_ = column_ = 0;
+        } else if (final == 'l' && body == "4") {
+            // insert mode off
         } else {
             errors_ += "unexpected sequence " + body + final + "; ";
         }
@@ -108,21 +131,34 @@ class ModelTerminal {
         else
             errors_ += "unexpected SGR " + std::to_string(p) + "; ";
     }
+    // A line feed moves down; on the region's bottom row the region scrolls.
+    void line_feed() {
+        if (row_ != bottom_) {
+            if (row_ < HEIGHT - 1) ++row_;
+            return;
+        }
+        for (int row = top_; row < bottom_; ++row) cells_[row] = cells_[row + 1];
+        for (auto& cell : cells_[bottom_]) cell = blank();
+    }
     void put(char c) {
         if (row_ >= HEIGHT || column_ >= WIDTH) return;
         cells_[row_][column_] = {c, pen_.foreground, pen_.background, pen_.blink};
         if (column_ < WIDTH - 1) ++column_;  // no autowrap
     }
 
+    bool back_colour_erase_;
     std::vector<std::vector<Shown>> cells_;
     Shown pen_;
     int column_ = 0;
     int row_ = 0;
+    int top_ = 0;
+    int bottom_ = HEIGHT - 1;
     std::string errors_;
 };
 
-// The console on a pipe, with the grid it was told to draw kept alongside.
-class TerminalFrameTest : public ::testing::Test {
+// The console on a pipe, with the grid it was told to draw kept alongside;
+// the parameter is whether the terminal has back-colour erase.
+class TerminalFrameTest : public ::testing::TestWithParam<bool> {
    protected:
     void SetUp() override {
         expected_.assign(HEIGHT, std::vector<Shown>(WIDTH, shown_for(' ', 0x07)));
@@ -167,9 +203,10 @@ class TerminalFrameTest : public ::testing::Test {
         last_frame_ = out;
     }
 
-    TerminalOnPipes pipes_;
+    const bool bce_ = GetParam();
+    TerminalOnPipes pipes_{TerminalTraits{Charset::utf8, bce_}};
     TerminalConsole* console_ = pipes_.console.get();
-    ModelTerminal terminal_;
+    ModelTerminal terminal_{bce_};
     std::vector<std::vector<Shown>> expected_;
     int column_ = 0;
     int row_ = 0;
@@ -178,7 +215,7 @@ class TerminalFrameTest : public ::testing::Test {
 
 // A menu like the demo's: a blue screen, a title bar, items with their
 // hotkeys in another colour, a blinking line, then changes frame by frame.
-TEST_F(TerminalFrameTest, FramesReplayToTheGrid) {
+TEST_P(TerminalFrameTest, FramesReplayToTheGrid) {
     clear(0x17);
     put(1, 1, 0x70, std::string(80, ' '));
     put(30, 1, 0x70, "Main menu");
@@ -218,7 +255,7 @@ TEST_F(TerminalFrameTest, FramesReplayToTheGrid) {
 
 // After a shell command the terminal holds whatever the command wrote: the
 // next frame must paint every cell that is not a blank in its clear colour.
-TEST_F(TerminalFrameTest, RepaintAfterAShellCommandCoversEverything) {
+TEST_P(TerminalFrameTest, RepaintAfterAShellCommandCoversEverything) {
     clear(0x07);
     put(10, 3, 0x1E, "before the command");
     flush_and_compare("first frame");
@@ -230,7 +267,7 @@ TEST_F(TerminalFrameTest, RepaintAfterAShellCommandCoversEverything) {
 }
 
 // A screen with no blanks at all and one with blanks in many colours.
-TEST_F(TerminalFrameTest, ClearAttributeFollowsTheBlanks) {
+TEST_P(TerminalFrameTest, ClearAttributeFollowsTheBlanks) {
     for (int row = 1; row <= HEIGHT; ++row) put(1, row, 0x2A, std::string(80, 'a' + row % 26));
     flush_and_compare("no blanks");
     clear(0x07);
@@ -241,5 +278,41 @@ TEST_F(TerminalFrameTest, ClearAttributeFollowsTheBlanks) {
     terminal_.scribble();
     flush_and_compare("blanks in many colours");
 }
+
+// Line feeds on the bottom row scroll the screen; the rows that come in
+// are painted in the grid's colours whatever the terminal fills them with.
+TEST_P(TerminalFrameTest, ScrolledRowsReplayToTheGrid) {
+    clear(0x1F);
+    for (int row = 1; row <= HEIGHT; ++row) put(1, row, 0x1E, "row " + std::to_string(row));
+    flush_and_compare("full screen");
+    console_->set_attribute(0x4F);
+    console_->set_cursor(1, HEIGHT);
+    console_->write("\n\nnew", 5);
+    // The grid moved up two rows and the new ones are blanks in 0x4F.
+    for (int row = 0; row + 2 < HEIGHT; ++row) expected_[row] = expected_[row + 2];
+    for (int row = HEIGHT - 2; row < HEIGHT; ++row)
+        for (auto& cell : expected_[row]) cell = shown_for(' ', 0x4F);
+    for (int i = 0; i < 3; ++i) expected_[HEIGHT - 1][i] = shown_for("new"[i], 0x4F);
+    column_ = 3;
+    row_ = HEIGHT - 1;
+    flush_and_compare("after two line feeds on the bottom row");
+}
+
+// A blue screen is blue in every cell; without back-colour erase the
+// blanks are written out, as characters.
+TEST_P(TerminalFrameTest, ClearedScreenHasItsColourEverywhere) {
+    clear(0x1F);
+    flush_and_compare("blue screen");
+    const std::size_t blanks = std::count(last_frame_.begin(), last_frame_.end(), ' ');
+    if (bce_)
+        EXPECT_LT(blanks, 10u) << "the clear fills the screen";
+    else
+        EXPECT_GE(blanks, std::size_t(WIDTH * HEIGHT)) << "every blank is painted";
+}
+
+INSTANTIATE_TEST_SUITE_P(BackColourErase, TerminalFrameTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "bce" : "no_bce";
+                         });
 
 }  // namespace

@@ -336,14 +336,13 @@ int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_optio
     // The terminal is taken over on its first use, never before a load
     // error; a console set beforehand (a test's) is used as it is.
     const bool own_terminal = !console_set();
-    TerminalConsole terminal(STDIN_FILENO, own_terminal ? screen_output_fd() : STDOUT_FILENO);
-    if (own_terminal) {
-        if (const char* why = terminal_unsuitable(screen_output_fd())) {
-            std::fprintf(stderr, "valikko: %s\n", why);
-            return EXIT_TERMINAL;
-        }
-        set_console(&terminal);
+    const int screen_fd = own_terminal ? screen_output_fd() : STDOUT_FILENO;
+    if (const char* why = own_terminal ? terminal_unsuitable(screen_fd) : nullptr) {
+        std::fprintf(stderr, "valikko: %s\n", why);
+        return EXIT_TERMINAL;
     }
+    TerminalConsole terminal(STDIN_FILENO, screen_fd);
+    if (own_terminal) set_console(&terminal);
     bool out_of_memory = false;
     const long keys_before = keys_read();
     try {

@@ -2,8 +2,9 @@
 # The real program in tmux when things go wrong. Whatever ends it (Exit, the
 # application, end of input, SIGINT, SIGTERM, SIGHUP, SIGQUIT, a crash
 # signal, Ctrl+Z with fg, a signal while a shell command runs, a shell
-# command that changes the terminal mode itself, output into a file, a
-# script that cannot be loaded), the user's terminal comes back as it was:
+# command that changes the terminal mode itself, output into a file (the
+# screen then goes to the terminal), a script that cannot be loaded), the
+# user's terminal comes back as it was:
 # the same stty settings, the normal screen with its text, autowrap on, the
 # cursor visible, echo on. Control bytes in a menu text never reach the
 # terminal; a terminal smaller than 80x25 shows the menu clipped; values
@@ -18,12 +19,14 @@ BIN_DIR=$(cd "$BIN_DIR" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 FIXTURES=$HERE/../fixtures
 VALIKKO=$BIN_DIR/valikko
+EXIT_STATUS=$BIN_DIR/exit_status
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
     exit 0
 fi
 [ -x "$VALIKKO" ] || { echo "FAIL: $VALIKKO not built"; exit 1; }
+[ -x "$EXIT_STATUS" ] || { echo "FAIL: $EXIT_STATUS not built"; exit 1; }
 
 SESSION=faults
 # shellcheck source=lib.sh
@@ -40,12 +43,23 @@ fail() {
 
 pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
 
+# A stopped process ('T' in /proc): a Ctrl+Z has taken effect on it, not
+# only on the shell's own child.
+process_stopped() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat:0:1}" = T ]
+}
+
 # Runs a command line in the pane's shell and waits until it has finished.
 run_in_pane() {
-    local marker="done-$RANDOM$RANDOM"
-    send -l "$1; echo $marker"
+    # The shell puts the marker together, so that the typed line, which the
+    # screen shows at once, does not already hold it.
+    local number=$RANDOM$RANDOM
+    send -l "$1; echo done-\"\"$number"
     send Enter
-    wait_for "$marker" || fail "pane command did not finish: $1"
+    wait_for "done-$number" || fail "pane command did not finish: $1"
 }
 
 # The program is started through a wrapper that leaves its process id, so
@@ -67,13 +81,13 @@ start_session() {
 
 # Starts the program on a script, the settings saved first and a line left
 # on the normal screen; the shell records the exit status and the settings
-# once the program has ended (or stopped).
+# once the program has ended (or stopped), exit_status how it ended.
 start_menu() {
     local name=$1 script=$2 shown=$3 input=${4:-}
     cases=$((cases + 1))
-    rm -f "$WORK/pid" "$WORK/status" "$WORK/after"
+    rm -f "$WORK/pid" "$WORK/status" "$WORK/after" "$WORK/how"
     run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-$name"
-    send -l "$input sh '$WORK/run_menu.sh' '$script'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+    send -l "$input '$EXIT_STATUS' '$WORK/how' sh '$WORK/run_menu.sh' '$script'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
     send Enter
     wait_for_file "$WORK/pid" || fail "$name: the program did not start"
     wait_for "$shown" || fail "$name: the menu did not show '$shown'; screen: $(screen)"
@@ -89,6 +103,12 @@ check_restored() {
     local status
     status=$(cat "$status_file")
     [ "$status" = "$expected_status" ] || fail "$name: exit status $status, expected $expected_status"
+    # A signal's status comes from the signal itself, as the parent sees it
+    # (148 is a stop: the program has not ended).
+    if [ "$expected_status" -gt 128 ] && [ "$expected_status" -ne 148 ]; then
+        [ "$(cat "$WORK/how" 2>/dev/null)" = "signal $((expected_status - 128))" ] ||
+            fail "$name: ended by '$(cat "$WORK/how" 2>/dev/null)', not by signal $((expected_status - 128))"
+    fi
     cmp -s "$WORK/before" "$after_file" ||
         fail "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$after_file")"
     [ "$(pane_flag alternate_on)" = 0 ] || fail "$name: still on the alternate screen"
@@ -164,6 +184,10 @@ check_restored sigsegv 139 "Vikavalikko"
 # settings are saved while it is stopped (status 148 = 128 + SIGTSTP).
 start_menu ctrl-z "$FIXTURES/fault_menu.mnu" "Vikavalikko"
 send C-z
+# The shell sees the stop of exit_status at once; the program stops once it
+# has given the terminal back, and the settings are read again then.
+poll process_stopped "$(cat "$WORK/pid")" || fail "ctrl-z: the program did not stop"
+wait_for_file "$WORK/after" && run_in_pane "stty -g > '$WORK/after'"
 check_restored ctrl-z 148 "Vikavalikko"
 rm -f "$WORK/status2" "$WORK/after2"
 run_in_pane "clear; echo normal-screen-before-fg"
@@ -182,20 +206,18 @@ wait_for "Tila ret=0." || fail "stty: the System command did not return; screen:
 send 1
 check_restored stty 0 "Vikavalikko"
 
-# --- output into a file, keys from the terminal: the terminal's mode comes
-# back although the screen went elsewhere
+# --- output into a file, keys from the terminal: the screen goes to the
+# terminal itself, the file gets nothing of it, and the terminal's mode
+# comes back
 cases=$((cases + 1))
 rm -f "$WORK/pid" "$WORK/status" "$WORK/after" "$WORK/screen.out"
 run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-redirected"
 send -l "sh '$WORK/run_menu.sh' '$FIXTURES/fault_menu.mnu' > '$WORK/screen.out'; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
 send Enter
-for ((i = 0; i < 200; i++)); do
-    grep -qF Vikavalikko "$WORK/screen.out" 2>/dev/null && break
-    sleep 0.05
-done
-grep -qF Vikavalikko "$WORK/screen.out" 2>/dev/null || fail "redirected: no menu in the output file"
+wait_for "Vikavalikko" || fail "redirected: the menu is not on the terminal; screen: $(screen)"
 send 1
 check_restored redirected 0 "Vikavalikko"
+[ -s "$WORK/screen.out" ] && fail "redirected: the screen went into the file: $(head -c 80 "$WORK/screen.out" | od -c | head -3)"
 
 # --- Ctrl+C while a System command runs: the command ends, the menu goes on -
 start_menu sigint-in-command "$FIXTURES/fault_menu.mnu" "Vikavalikko"

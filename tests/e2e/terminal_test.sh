@@ -7,13 +7,14 @@ set -u
 
 BIN_DIR=${1:?usage: terminal_test.sh BIN_DIR}
 KEYECHO="$BIN_DIR/keyecho"
+EXIT_STATUS="$BIN_DIR/exit_status"
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
     exit 0
 fi
-if [ ! -x "$KEYECHO" ]; then
-    echo "FAIL: $KEYECHO not built"
+if [ ! -x "$KEYECHO" ] || [ ! -x "$EXIT_STATUS" ]; then
+    echo "FAIL: $KEYECHO or $EXIT_STATUS not built"
     exit 1
 fi
 
@@ -31,22 +32,34 @@ fail_check() {
 
 # Runs a shell command line in the pane and waits for its marker.
 run_in_pane() {
-    local marker="done-$RANDOM$RANDOM"
-    send -l "$1; echo $marker"
+    # The shell puts the marker together, so that the typed line, which the
+    # screen shows at once, does not already hold it.
+    local number=$RANDOM$RANDOM
+    send -l "$1; echo done-\"\"$number"
     send Enter
-    wait_for "$marker" || fail_check "pane command did not finish: $1"
+    wait_for "done-$number" || fail_check "pane command did not finish: $1"
 }
 
 # Starts keyecho in the pane with the settings saved first; the shell
-# records its exit status and the settings afterwards.
+# records its exit status and the settings afterwards, exit_status how it
+# ended.
 start_keyecho() {
     local name=$1 input=${2:-} command=${3:-}
-    rm -f "$WORK/pid" "$WORK/status" "$WORK/after"
+    rm -f "$WORK/pid" "$WORK/status" "$WORK/after" "$WORK/how"
     run_in_pane "stty -g > '$WORK/before'; clear"
-    send -l "$input '$KEYECHO' '$WORK/pid' $command; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+    send -l "$input '$EXIT_STATUS' '$WORK/how' '$KEYECHO' '$WORK/pid' $command; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
     send Enter
     wait_for_file "$WORK/pid" || fail_check "$name: keyecho did not start"
     wait_for "n=0 last=0000" || fail_check "$name: keyecho did not draw its screen"
+}
+
+# A stopped process ('T' in /proc): a Ctrl+Z has taken effect on it, not
+# only on the shell's own child.
+process_stopped() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat:0:1}" = T ]
 }
 
 # Checks the exit status and that the terminal settings are as before.
@@ -56,6 +69,10 @@ check_end() {
     local status
     status=$(cat "$WORK/status")
     [ "$status" = "$expected_status" ] || fail_check "$name: exit status $status, expected $expected_status"
+    if [ "$expected_status" -gt 128 ] && [ "$expected_status" -ne 148 ]; then
+        [ "$(cat "$WORK/how" 2>/dev/null)" = "signal $((expected_status - 128))" ] ||
+            fail_check "$name: ended by '$(cat "$WORK/how" 2>/dev/null)', not by signal $((expected_status - 128))"
+    fi
     cmp -s "$WORK/before" "$WORK/after" ||
         fail_check "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
     screen | grep -qF "n=" && fail_check "$name: the menu screen is still shown (alternate screen not left)"
@@ -135,6 +152,10 @@ check_end "closed input" 0
 # settings are saved while it is stopped (status 148 = 128 + SIGTSTP).
 start_keyecho ctrl-z
 send C-z
+# The shell sees the stop of exit_status at once; keyecho stops once it has
+# given the terminal back, and the settings are read again then.
+poll process_stopped "$(cat "$WORK/pid")" || fail_check "Ctrl+Z: keyecho did not stop"
+wait_for_file "$WORK/after" && run_in_pane "stty -g > '$WORK/after'"
 check_end "Ctrl+Z" 148
 run_in_pane "clear"
 send -l "fg"
@@ -145,7 +166,7 @@ check_key "Left after resume" 4B00 Left
 send q
 wait_for "keyecho ended" || fail_check "after Ctrl+Z: keyecho did not end"
 run_in_pane "stty -g > '$WORK/after'"
-cmp -s "$WORK/before" "$WORK/after" || fail_check "after Ctrl+Z: stty -g differs"
+cmp -s "$WORK/before" "$WORK/after" || fail_check "after Ctrl+Z: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
 
 # --- a shell command runs in the terminal's own mode, raw mode comes back -
 # The command's output shows while it runs; afterwards the screen is painted

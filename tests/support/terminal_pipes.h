@@ -1,5 +1,7 @@
 // A TerminalConsole on two pipes: what a test types goes into its input,
-// and what it sends to the terminal is read back from the other pipe.
+// and what it sends to the terminal is read back from the other pipe. Its
+// traits are the test's, not the environment's: UTF-8 and back-colour erase
+// unless given.
 #pragma once
 
 #include <fcntl.h>
@@ -13,10 +15,10 @@
 
 class TerminalOnPipes {
    public:
-    TerminalOnPipes() {
+    explicit TerminalOnPipes(TerminalTraits traits = {}) {
         if (pipe(keys_) != 0 || pipe(screen_) != 0) ADD_FAILURE() << "no pipes";
         fcntl(screen_[0], F_SETFL, O_NONBLOCK);
-        console = std::make_unique<TerminalConsole>(keys_[0], screen_[1]);
+        console = std::make_unique<TerminalConsole>(keys_[0], screen_[1], traits);
     }
     ~TerminalOnPipes() {
         console.reset();

@@ -1,4 +1,5 @@
-// Code page 437 at the terminal: glyphs to Unicode and UTF-8.
+// Code page 437 at the terminal: glyphs to Unicode, to the Latin sets and to
+// ASCII stand-ins, one table each.
 #include "console/cp437.h"
 
 #include <langinfo.h>
@@ -45,6 +46,75 @@ const char16_t CP437_UNICODE[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
+// The ASCII stand-in of each glyph, 16 codes a line.
+const char CP437_STAND_IN[] =
+    " ???????????????"   // 0x00
+    "????????????????"   // 0x10
+    " !\"#$%&'()*+,-./"  // 0x20
+    "0123456789:;<=>?"   // 0x30
+    "@ABCDEFGHIJKLMNO"   // 0x40
+    "PQRSTUVWXYZ[\\]^_"  // 0x50
+    "`abcdefghijklmno"   // 0x60
+    "pqrstuvwxyz{|}~?"   // 0x70
+    "????????????????"   // 0x80
+    "????????????????"   // 0x90
+    "????????????????"   // 0xA0
+    "###|++++++|+++++"   // 0xB0
+    "++++-++++++++=++"   // 0xC0
+    "+++++++++++#####"   // 0xD0
+    "????????????????"   // 0xE0
+    "??????????????? ";  // 0xF0
+static_assert(sizeof CP437_STAND_IN == 257, "one stand-in per code");
+
+// ISO-8859-15 is ISO-8859-1 but for these eight bytes.
+struct Latin9Change {
+    unsigned char byte;
+    char16_t unicode;
+};
+const Latin9Change LATIN9_CHANGES[] = {{0xA4, 0x20AC}, {0xA6, 0x0160}, {0xA8, 0x0161},
+                                       {0xB4, 0x017D}, {0xB8, 0x017E}, {0xBC, 0x0152},
+                                       {0xBD, 0x0153}, {0xBE, 0x0178}};
+
+bool is_latin(Charset charset) {
+    return charset == Charset::latin1 || charset == Charset::latin9;
+}
+
+// The character of a byte 0xA0-0xFF of a Latin set.
+char32_t latin_unicode(unsigned char byte, Charset charset) {
+    if (charset == Charset::latin9)
+        for (const Latin9Change& change : LATIN9_CHANGES)
+            if (change.byte == byte) return change.unicode;
+    return byte;
+}
+
+// The byte of a character in a Latin set, -1 when the set lacks it. The C0
+// and C1 control ranges are never characters.
+int latin_byte(char32_t ch, Charset charset) {
+    if (ch >= 0x20 && ch <= 0x7E) return static_cast<int>(ch);
+    if (charset == Charset::latin9)
+        for (const Latin9Change& change : LATIN9_CHANGES) {
+            if (change.unicode == ch) return change.byte;
+            if (change.byte == ch) return -1;  // replaced in this set
+        }
+    if (ch >= 0xA0 && ch <= 0xFF) return static_cast<int>(ch);
+    return -1;
+}
+
+bool is_control_code(unsigned char code) {
+    return code < 0x20 || code == 0x7F;
+}
+
+// Upper case without '-' and '_': "utf-8", "UTF8" and "ISO_8859-1" compare
+// as their standard names do.
+std::string normalised(const char* name) {
+    std::string out;
+    for (const char* p = name; *p; ++p) {
+        if (*p == '-' || *p == '_') continue;
+        out += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+    }
+    return out;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(unsigned char code) {
@@ -55,6 +125,10 @@ int unicode_to_cp437(char32_t ch) {
     for (int code = 0; code < 256; ++code)
         if (CP437_UNICODE[code] == ch) return code;
     return -1;
+}
+
+char cp437_stand_in(unsigned char code) {
+    return CP437_STAND_IN[code];
 }
 
 void append_utf8(std::string& out, char32_t ch) {
@@ -75,38 +149,71 @@ void append_utf8(std::string& out, char32_t ch) {
     }
 }
 
-bool terminal_is_utf8() {
-    static const bool utf8 = [] {
+Charset charset_of_codeset(const char* codeset) {
+    if (codeset == nullptr) return Charset::ascii;
+    const std::string name = normalised(codeset);
+    if (name == "UTF8") return Charset::utf8;
+    if (name == "ISO88591" || name == "LATIN1") return Charset::latin1;
+    if (name == "ISO885915" || name == "LATIN9") return Charset::latin9;
+    if (name == "IBM437" || name == "CP437") return Charset::cp437;
+    return Charset::ascii;
+}
+
+Charset terminal_charset() {
+    static const Charset charset = [] {
         // Ask the user's locale without leaving it in force: the rest of
         // the program keeps working on bytes in the C locale.
         const char* current = std::setlocale(LC_CTYPE, nullptr);
         const std::string saved = current ? current : "C";
-        bool result = false;
-        if (std::setlocale(LC_CTYPE, "") != nullptr) {
-            const char* codeset = nl_langinfo(CODESET);
-            result = codeset != nullptr &&
-                     (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-        }
+        Charset result = Charset::ascii;
+        if (std::setlocale(LC_CTYPE, "") != nullptr)
+            result = charset_of_codeset(nl_langinfo(CODESET));
         std::setlocale(LC_CTYPE, saved.c_str());
         return result;
     }();
-    return utf8;
+    return charset;
+}
+
+bool terminal_is_utf8() {
+    return terminal_charset() == Charset::utf8;
+}
+
+void append_glyph(std::string& out, unsigned char code, Charset charset) {
+    const unsigned char c = code == 0 ? ' ' : code;
+    if (charset == Charset::utf8) {
+        append_utf8(out, cp437_to_unicode(c));
+    } else if (charset == Charset::cp437) {
+        out += is_control_code(c) ? '?' : static_cast<char>(c);
+    } else if (is_latin(charset)) {
+        const int byte = latin_byte(cp437_to_unicode(c), charset);
+        out += byte >= 0 ? static_cast<char>(byte) : cp437_stand_in(c);
+    } else {
+        out += cp437_stand_in(c);
+    }
+}
+
+int typed_byte_to_cp437(unsigned char byte, Charset charset) {
+    if (byte < 0x80) return -1;
+    if (charset == Charset::cp437) return byte;
+    if (!is_latin(charset) || byte < 0xA0) return -1;
+    const int code = unicode_to_cp437(latin_unicode(byte, charset));
+    // Only the upper half: a typed glyph of a control code is not that key.
+    return code >= 0x80 ? code : -1;
 }
 
 std::string cp437_to_terminal(const char* text) {
+    return cp437_to_terminal(text, terminal_charset());
+}
+
+std::string cp437_to_terminal(const char* text, Charset charset) {
     std::string out;
     if (text == nullptr) return out;
-    const bool utf8 = terminal_is_utf8();
     for (const char* p = text; *p != 0; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\n')
             out += '\n';
-        else if (utf8)
-            append_utf8(out, cp437_to_unicode(c));
-        else if (c < 0x20 || c == 0x7F)
-            out += '?';
         else
-            out += static_cast<char>(c);
+            append_glyph(out, c, charset);
     }
     return out;
 }

@@ -3,6 +3,15 @@
 
 #include <string>
 
+// The character sets a terminal is sent text in, chosen by the locale.
+enum class Charset {
+    utf8,    // every glyph as its Unicode character
+    latin1,  // ISO-8859-1: the glyphs it has, ASCII stand-ins for the rest
+    latin9,  // ISO-8859-15: likewise
+    ascii,   // C/POSIX and every other set: ASCII and stand-ins only
+    cp437,   // a code page 437 locale: the codes as they are
+};
+
 // The Unicode character of a CP437 code's glyph (0x01 is U+263A, 0x84 is
 // U+00E4, ...). Code 0 maps to U+0000.
 char32_t cp437_to_unicode(unsigned char code);
@@ -10,9 +19,26 @@ char32_t cp437_to_unicode(unsigned char code);
 int unicode_to_cp437(char32_t ch);
 // Appends the UTF-8 form of a character.
 void append_utf8(std::string& out, char32_t ch);
-// Whether the locale's character set is UTF-8 (asked once).
+// The ASCII stand-in of a code's glyph: ASCII as itself, the single and
+// double frame lines as '-', '=', '|' and '+', blocks and shades as '#',
+// code 0 and the no-break space as a blank, anything else '?'.
+char cp437_stand_in(unsigned char code);
+
+// The charset of a codeset name as nl_langinfo(CODESET) gives it.
+Charset charset_of_codeset(const char* codeset);
+// The charset of the user's locale (asked once).
+Charset terminal_charset();
 bool terminal_is_utf8();
-// A CP437 text as the terminal should get it: UTF-8 glyphs in a UTF-8
-// locale, else bytes 0x80-0xFF unchanged; control bytes never raw (glyphs,
-// or '?' outside UTF-8). A line feed stays a line feed.
+
+// Appends a code's glyph as a terminal in that charset shows it. Never a
+// raw control byte: code 0 is a blank, the glyphs of control codes go out
+// as characters or stand-ins.
+void append_glyph(std::string& out, unsigned char code, Charset charset);
+// The CP437 code of a byte 0x80-0xFF typed in a single-byte charset; -1
+// when the byte is no character there or CP437 has no such letter or sign.
+int typed_byte_to_cp437(unsigned char byte, Charset charset);
+
+// A CP437 text as the terminal should get it, in the user's charset or the
+// one given. A line feed stays a line feed.
 std::string cp437_to_terminal(const char* text);
+std::string cp437_to_terminal(const char* text, Charset charset);

@@ -34,7 +34,8 @@ int move_length(int column, int row) {
 
 }  // namespace
 
-FrameEncoder::FrameEncoder(bool utf8) : utf8_(utf8) {
+FrameEncoder::FrameEncoder(Charset charset, bool back_colour_erase)
+    : charset_(charset), back_colour_erase_(back_colour_erase) {
     forget_screen();
 }
 
@@ -106,13 +107,7 @@ void FrameEncoder::append_move(std::string& out, int column, int row) {
 }
 
 void FrameEncoder::append_glyph(std::string& out, unsigned char ch) const {
-    const unsigned char c = ch == 0 ? ' ' : ch;
-    if (utf8_)
-        append_utf8(out, cp437_to_unicode(c));
-    else if (c < 0x20 || c == 0x7F)
-        out += '?';  // never a raw control byte
-    else
-        out += static_cast<char>(c);
+    ::append_glyph(out, ch, charset_);
 }
 
 void FrameEncoder::append_cell(std::string& out, Cell cell) {
@@ -155,8 +150,10 @@ uint8_t FrameEncoder::clear_attribute(const CellGrid& grid, int columns, int row
     return static_cast<uint8_t>(best);
 }
 
-// Clears the terminal in the attribute of most blanks; the terminal then
-// shows a known blank in that attribute everywhere.
+// Clears the terminal in the attribute of most blanks; a terminal with
+// back-colour erase then shows a known blank in that attribute everywhere.
+// Any other fills with its own default colours, which no attribute names,
+// so every cell stays to be painted.
 void FrameEncoder::append_clear(std::string& out, const CellGrid& grid, int columns, int rows) {
     const uint8_t attribute = clear_attribute(grid, columns, rows);
     shown_attribute_ = -1;
@@ -165,7 +162,7 @@ void FrameEncoder::append_clear(std::string& out, const CellGrid& grid, int colu
     for (int row = 0; row < SCREEN_ROWS; ++row)
         for (int column = 0; column < SCREEN_COLUMNS; ++column) {
             shown_[row][column] = {' ', attribute};
-            shown_known_[row][column] = true;
+            shown_known_[row][column] = back_colour_erase_;
         }
     shown_column_ = -1;
     shown_row_ = -1;

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "console/cell_grid.h"
+#include "console/cp437.h"
 
 class FrameEncoder {
    public:
-    // utf8: glyphs go out as UTF-8, else as CP437 bytes (control bytes as
-    // '?').
-    explicit FrameEncoder(bool utf8 = true);
+    // charset: what the glyphs go out as. back_colour_erase: whether the
+    // terminal fills what it clears with the current background (terminfo's
+    // bce); without it every cell is painted, blanks included.
+    explicit FrameEncoder(Charset charset = Charset::utf8, bool back_colour_erase = true);
 
     // The terminal's size; a smaller one than 80x25 shows the top-left part.
     void set_terminal_size(int columns, int rows);
@@ -34,7 +36,8 @@ class FrameEncoder {
     void append_attribute(std::string& out, uint8_t attribute);
     void append_move(std::string& out, int column, int row);
 
-    bool utf8_;
+    Charset charset_;
+    bool back_colour_erase_;
     Cell shown_[SCREEN_ROWS][SCREEN_COLUMNS];  // what the terminal shows, where shown_known_
     bool shown_known_[SCREEN_ROWS][SCREEN_COLUMNS];
     int shown_attribute_ = -1;  // the terminal's SGR state, -1 unknown

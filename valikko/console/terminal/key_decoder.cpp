@@ -11,6 +11,11 @@ namespace {
 constexpr unsigned char ESC = 0x1B;
 constexpr std::size_t MAX_SEQUENCE = 32;
 
+// A mouse report in the X10 form: CSI M and three bytes of any value (the
+// button and the position), so it has no final byte to end it.
+constexpr char MOUSE_REPORT[] = "\x1b[M";
+constexpr std::size_t MOUSE_REPORT_SIZE = 6;
+
 struct KeySequence {
     const char* bytes;
     uint16_t key;
@@ -102,7 +107,10 @@ int utf8_length(unsigned char lead) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(unsigned char erase, bool utf8) : erase_(erase), utf8_(utf8) {}
+KeyDecoder::KeyDecoder(unsigned char erase, Charset charset) : erase_(erase), charset_(charset) {}
+
+KeyDecoder::KeyDecoder(unsigned char erase, bool utf8)
+    : KeyDecoder(erase, utf8 ? Charset::utf8 : Charset::cp437) {}
 
 void KeyDecoder::feed(unsigned char byte) {
     idle_ms_ = 0;
@@ -123,11 +131,16 @@ void KeyDecoder::feed(const std::string& bytes) {
     for (char c : bytes) feed(static_cast<unsigned char>(c));
 }
 
+bool KeyDecoder::in_mouse_report() const {
+    return pending_.compare(0, 3, MOUSE_REPORT) == 0;
+}
+
 // Esc alone, Esc O (SS3 or Alt+O) and Esc [ (CSI or Alt+[) are the only
 // pending bytes that a pause can complete: a terminal sends a sequence in
-// one go, so a pause after them means the user typed them.
+// one go, so a pause after them means the user typed them. A pause inside a
+// mouse report drops it, so that it cannot eat the next keys.
 bool KeyDecoder::waits_for_time() const {
-    return pending_ == "\x1b" || pending_ == "\x1bO" || pending_ == "\x1b[";
+    return pending_ == "\x1b" || pending_ == "\x1bO" || pending_ == "\x1b[" || in_mouse_report();
 }
 
 void KeyDecoder::elapse(int milliseconds) {
@@ -139,7 +152,7 @@ void KeyDecoder::elapse(int milliseconds) {
         emit(KEY_ESC);
     else if (bytes == "\x1bO")
         emit(alt_letter_key('o'));
-    // Alt+[ has no PC key code.
+    // Alt+[ has no PC key code; a cut mouse report is no key.
 }
 
 bool KeyDecoder::has_key() const {
@@ -179,17 +192,28 @@ void KeyDecoder::resolve() {
         if (resolve_escape()) pending_.clear();
         return;
     }
-    if (utf8_ && first >= 0x80) {
+    if (charset_ == Charset::utf8 && first >= 0x80) {
         if (resolve_utf8()) pending_.clear();
         return;
     }
     pending_.clear();
-    emit_plain(first);
+    if (first >= 0x80)
+        emit_typed_byte(first);
+    else
+        emit_plain(first);
+}
+
+// A byte of a single-byte charset: its CP437 code, or nothing when CP437
+// lacks the character.
+void KeyDecoder::emit_typed_byte(unsigned char byte) {
+    const int code = typed_byte_to_cp437(byte, charset_);
+    if (code >= 0) emit(static_cast<uint16_t>(code));
 }
 
 // True when the pending bytes are used up (a key emitted or a sequence
 // swallowed); false while more bytes are needed.
 bool KeyDecoder::resolve_escape() {
+    if (in_mouse_report()) return pending_.size() >= MOUSE_REPORT_SIZE;  // swallowed whole
     uint16_t key = 0;
     switch (look_up(pending_, key)) {
         case Lookup::full:

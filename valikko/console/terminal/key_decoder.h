@@ -10,13 +10,17 @@
 #include <deque>
 #include <string>
 
+#include "console/cp437.h"
+
 class KeyDecoder {
    public:
     static constexpr int ESC_TIMEOUT_MS = 25;
 
-    // erase: the terminal's erase character (Backspace); utf8: whether the
-    // input is UTF-8 (else bytes 0x80-0xFF are CP437 codes as they are).
-    explicit KeyDecoder(unsigned char erase = 0x7F, bool utf8 = true);
+    // erase: the terminal's erase character (Backspace); charset: what the
+    // bytes 0x80-0xFF are (UTF-8, a Latin set, CP437 codes; none in ASCII).
+    explicit KeyDecoder(unsigned char erase = 0x7F, Charset charset = Charset::utf8);
+    // utf8 false: bytes 0x80-0xFF are CP437 codes as they are.
+    KeyDecoder(unsigned char erase, bool utf8);
 
     void feed(unsigned char byte);
     void feed(const std::string& bytes);
@@ -31,14 +35,16 @@ class KeyDecoder {
 
    private:
     bool waits_for_time() const;
+    bool in_mouse_report() const;
     void resolve();
     bool resolve_escape();
     bool resolve_utf8();
     void emit_plain(unsigned char byte);
+    void emit_typed_byte(unsigned char byte);
     void emit(uint16_t key);
 
     unsigned char erase_;
-    bool utf8_;
+    Charset charset_;
     std::string pending_;
     int idle_ms_ = 0;
     bool discarding_ = false;  // inside an over-long unknown sequence

@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/process.h"
+#include "console/terminal/terminfo.h"
 #include "console/terminal/tty.h"
 
 namespace {
@@ -22,8 +23,18 @@ long now_ms() {
 
 }  // namespace
 
+TerminalTraits terminal_traits(int fd) {
+    return {terminal_charset(), terminal_capabilities(fd).back_colour_erase};
+}
+
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
-    : in_fd_(input_fd), out_fd_(output_fd), encoder_(terminal_is_utf8()) {}
+    : TerminalConsole(input_fd, output_fd, terminal_traits(output_fd)) {}
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, TerminalTraits traits)
+    : in_fd_(input_fd),
+      out_fd_(output_fd),
+      traits_(traits),
+      encoder_(traits.charset, traits.back_colour_erase) {}
 
 TerminalConsole::~TerminalConsole() {
     restore();
@@ -33,7 +44,7 @@ void TerminalConsole::start() {
     if (started_) return;
     started_ = true;
     tty_take_over(in_fd_, out_fd_);
-    decoder_ = KeyDecoder(tty_erase_character(), terminal_is_utf8());
+    decoder_ = KeyDecoder(tty_erase_character(), traits_.charset);
     frame_ = TTY_ENTER_SCREEN;
     read_terminal_size();
 }
@@ -74,12 +85,14 @@ uint8_t TerminalConsole::attribute() const {
     return grid_.attribute;
 }
 
+// While stopped the program had no resizes reported: the size is read
+// again after a stop too.
 void TerminalConsole::handle_signal_events() {
-    if (tty_take_resized()) {
-        read_terminal_size();
-        encoder_.forget_screen();
-    }
-    if (tty_take_resumed()) encoder_.forget_screen();
+    const bool resized = tty_take_resized();
+    const bool resumed = tty_take_resumed();
+    if (!resized && !resumed) return;
+    read_terminal_size();
+    encoder_.forget_screen();
 }
 
 void TerminalConsole::write_all(const std::string& bytes) {
@@ -95,7 +108,8 @@ void TerminalConsole::write_all(const std::string& bytes) {
             poll(&watch, 1, -1);
             continue;
         }
-        if (n <= 0) return;  // the terminal is gone; nothing to show it on
+        if (n < 0) tty_end_on_write_error(errno);  // a closed pipe, a file at its size limit
+        if (n <= 0) return;                        // the terminal is gone; nothing to show it on
         p += n;
         left -= static_cast<std::size_t>(n);
     }
@@ -161,10 +175,13 @@ int TerminalConsole::run_shell(const char* command_line) {
     start();
     flush();
     tty_before_command();
-    const int result = run_shell_and_wait(command_line, true);
-    // What the command wrote is unknown to the grid: the next frame paints
-    // the whole screen again, so no stale output stays between menu texts.
+    const int result = run_shell_and_wait(command_line, tty_command_terminal());
+    // The command may have left any mode on, or the alternate screen, and
+    // what it wrote is unknown to the grid: the next frame takes the screen
+    // back and paints all of it again, so no stale output stays between
+    // menu texts. Resizes went to the command meanwhile.
     frame_ += tty_after_command();
+    read_terminal_size();
     encoder_.forget_screen();
     return result;
 }

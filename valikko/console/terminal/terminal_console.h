@@ -13,12 +13,23 @@
 
 #include "console/cell_grid.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/key_decoder.h"
+
+// How the terminal shows text: the charset its glyphs go out in and whether
+// clearing fills with the current background (terminfo's bce).
+struct TerminalTraits {
+    Charset charset = Charset::utf8;
+    bool back_colour_erase = true;
+};
+// The traits of the terminal on fd, from the locale and terminfo.
+TerminalTraits terminal_traits(int fd);
 
 class TerminalConsole : public Console {
    public:
     TerminalConsole(int input_fd = 0, int output_fd = 1);
+    TerminalConsole(int input_fd, int output_fd, TerminalTraits traits);
     // Gives the terminal back as it was (see restore()).
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
@@ -51,6 +62,7 @@ class TerminalConsole : public Console {
 
     int in_fd_;
     int out_fd_;
+    TerminalTraits traits_;
     bool started_ = false;
     bool restored_ = false;
     CellGrid grid_;

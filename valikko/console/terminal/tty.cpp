@@ -2,26 +2,60 @@
 // sigaction.
 #include "console/terminal/tty.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "console/terminal/terminfo.h"
 
 const char TTY_ENTER_SCREEN[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 
 namespace {
 
-// Cancels a half-sent sequence (CAN), then attributes off, autowrap on,
-// cursor visible, main screen.
-constexpr char LEAVE_SCREEN[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr char SHELL_MODES[] = "\x1b[?7h\x1b[?25h";  // output of a command may wrap
-constexpr char MENU_MODES[] = "\x1b[?7l\x1b[?25h";
+// The modes a full-screen program may leave on, set back to their
+// defaults: scroll region, origin and insert mode, cursor keys, mouse
+// reporting in its four encodings, focus events, bracketed paste. All in
+// CSI form, which a terminal that lacks one of them skips.
+#define DEFAULT_MODES                                                    \
+    "\x1b[r\x1b[?6l\x1b[4l\x1b[?1l"                                      \
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l" \
+    "\x1b[?1004l\x1b[?2004l"
 
-const int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-const int OTHER_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Cancels a half-sent sequence (CAN), then attributes off, the default
+// modes, autowrap on, cursor visible, main screen.
+constexpr char LEAVE_SCREEN[] = "\x18\x1b[0m" DEFAULT_MODES "\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char SHELL_MODES[] = "\x1b[?7h\x1b[?25h";  // output of a command may wrap
+// A stopped command goes on on its own screen, as it was started.
+constexpr char COMMAND_SCREEN[] = "\x1b[?1049h\x1b[?7h\x1b[?25h";
+// Taking the terminal back from a command or after a stop: the alternate
+// screen (a full-screen program leaves it when it ends), the default modes,
+// the character set (G0 ASCII, shifted in) and the numeric keypad; last the
+// menu's own modes, autowrap off and the cursor visible.
+constexpr char TAKE_BACK[] = "\x1b[?1049h" DEFAULT_MODES "\x1b(B\x0f\x1b>\x1b[?7l\x1b[?25h";
+
+// Every signal whose default action ends the process: those of a fault in
+// the program itself, and the others (the real-time ones are added at run
+// time).
+const int CRASH_SIGNALS[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+const int ENDING_SIGNALS[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 enum class Step { signal_handlers, raw_mode, screen_modes };
 
@@ -35,8 +69,11 @@ struct TerminalState {
     Step steps[3]{};
     volatile sig_atomic_t step_count = 0;
     volatile sig_atomic_t raw_wanted = 0;  // raw mode belongs on (not during a shell command)
+    volatile sig_atomic_t stopping = 0;    // inside our own Ctrl+Z
+    volatile sig_atomic_t continued = 0;   // a SIGCONT came while stopping
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
+    bool handled[NSIG]{};  // the signals our handlers were installed for
     struct sigaction old_actions[NSIG] {};
 };
 TerminalState state;
@@ -64,49 +101,108 @@ void give_terminal_back() {
     if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSANOW, &state.saved);
 }
 
-void take_terminal_again() {
-    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSANOW, &state.raw);
-    if (step_done(Step::screen_modes)) write_fixed(state.out_fd, TTY_ENTER_SCREEN);
+// The terminal the program's keys or screen are on, -1 when neither is.
+int terminal_fd() {
+    if (isatty(state.in_fd)) return state.in_fd;
+    if (isatty(state.out_fd)) return state.out_fd;
+    return -1;
 }
 
-void on_terminating_signal(int signal_number) {
-    give_terminal_back();
+// Whether the program's process group has the terminal (or there is none):
+// continued into the background (bg), it leaves the terminal to the shell.
+bool in_foreground() {
+    const int fd = terminal_fd();
+    return fd < 0 || tcgetpgrp(fd) == getpgrp();
+}
+
+void take_terminal_again() {
+    if (!in_foreground()) return;
+    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSANOW, &state.raw);
+    if (step_done(Step::screen_modes)) write_fixed(state.out_fd, TAKE_BACK);
+    state.resumed = 1;
+}
+
+void set_default_action(int signal_number, struct sigaction* old = nullptr) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, old);
+}
+
+void unblock(int signal_number) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal_number);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+}
+
+// Ends the process as the signal's default action does, so that the
+// parent sees the signal; 128 + its number should it not.
+[[noreturn]] void die_of(int signal_number) {
+    set_default_action(signal_number);
+    unblock(signal_number);
+    raise(signal_number);
     _exit(128 + signal_number);
 }
 
-void on_crash_signal(int signal_number) {
+// A command gets the signals that end it as a terminal would give them;
+// the others end it as SIGTERM does.
+int signal_for_command(int signal_number) {
+    const bool passed_on = signal_number == SIGHUP || signal_number == SIGINT ||
+                           signal_number == SIGQUIT || signal_number == SIGTERM;
+    return passed_on ? signal_number : SIGTERM;
+}
+
+// Every other signal is blocked while this runs (sa_mask).
+void on_ending_signal(int signal_number) {
+    end_shell_command(signal_for_command(signal_number));
     give_terminal_back();
-    // Die of the same signal, with its core dump, once the handler returns.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    raise(signal_number);
+    die_of(signal_number);
+}
+
+// Stops as SIGTSTP's default would: the program alone, or its whole process
+// group as a Ctrl+Z on the terminal would have stopped it (a shell script
+// that started the program, say). Returns once continued, or at once when
+// the kernel discards the stop (an orphaned process group).
+void stop_program(bool whole_group) {
+    struct sigaction ours {};
+    set_default_action(SIGTSTP, &ours);
+    unblock(SIGTSTP);
+    if (whole_group)
+        kill(0, SIGTSTP);
+    else
+        raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void on_stop_signal(int) {
     const int saved_errno = errno;
+    if (shell_command_running()) {
+        // The command stops, and the program with it once it sees that.
+        signal_shell_command(SIGTSTP);
+        errno = saved_errno;
+        return;
+    }
+    state.continued = 0;
+    state.stopping = 1;
     give_terminal_back();
-    struct sigaction default_action {
-    }, ours{};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(SIGTSTP, &default_action, &ours);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP);  // stops here until SIGCONT
-    sigaction(SIGTSTP, &ours, nullptr);
+    // The others of the group stopped at once, so the shell may already
+    // have continued it (fg): then there is no stop left to make.
+    if (!state.continued) stop_program(false);
+    state.stopping = 0;
+    // Continued, or not stopped at all: the terminal is ours again either
+    // way, never left cooked on the normal screen.
+    if (state.raw_wanted) take_terminal_again();
     errno = saved_errno;
 }
 
+// Also after a stop we did not see (SIGSTOP): the shell had the terminal.
 void on_continue(int) {
     const int saved_errno = errno;
-    if (state.raw_wanted) {
+    if (state.stopping)
+        state.continued = 1;
+    else if (state.raw_wanted)
         take_terminal_again();
-        state.resumed = 1;
-    }
     errno = saved_errno;
 }
 
@@ -114,26 +210,60 @@ void on_resize(int) {
     state.resized = 1;
 }
 
-void install(int signal_number, void (*handler)(int)) {
+// What a handler blocks while it runs: the ending ones every other signal;
+// the others SIGTTOU, as the shell may take the terminal from the group
+// while they set its modes (tcsetattr outside the foreground then goes
+// through instead of stopping the program in the middle).
+sigset_t handler_mask(bool block_all) {
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (block_all) sigfillset(&mask);
+    sigaddset(&mask, SIGTTOU);
+    return mask;
+}
+
+void install(int signal_number, void (*handler)(int), bool block_all) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handler_mask(block_all);
     action.sa_flags = 0;  // no SA_RESTART: a waiting poll() must see resizes
-    sigaction(signal_number, &action, &state.old_actions[signal_number]);
+    if (sigaction(signal_number, &action, nullptr) == 0) state.handled[signal_number] = true;
+}
+
+// A disposition the program started with as ignored stays ignored: nohup,
+// or '&' in a shell without job control, meant it so. A handler installed
+// before the terminal was taken over (by the application, or a tool around
+// the program such as a fuzzer's timer) keeps its signal too, unless the
+// signal is one of a fault, where the terminal comes first.
+void install_unless_taken(int signal_number, void (*handler)(int), bool block_all,
+                          bool over_handlers) {
+    struct sigaction& old = state.old_actions[signal_number];
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+    if (old.sa_handler != SIG_DFL && !over_handlers) return;
+    install(signal_number, handler, block_all);
+}
+
+void install_always(int signal_number, void (*handler)(int)) {
+    sigaction(signal_number, nullptr, &state.old_actions[signal_number]);
+    install(signal_number, handler, false);
 }
 
 void install_signal_handlers() {
-    for (int s : TERMINATING_SIGNALS) install(s, on_terminating_signal);
-    for (int s : CRASH_SIGNALS) install(s, on_crash_signal);
-    install(SIGTSTP, on_stop_signal);
-    install(SIGCONT, on_continue);
-    install(SIGWINCH, on_resize);
+    for (int s : CRASH_SIGNALS) install_unless_taken(s, on_ending_signal, true, true);
+    for (int s : ENDING_SIGNALS) install_unless_taken(s, on_ending_signal, true, false);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        install_unless_taken(s, on_ending_signal, true, false);
+    install_unless_taken(SIGTSTP, on_stop_signal, false, false);
+    install_always(SIGCONT, on_continue);
+    install_always(SIGWINCH, on_resize);
 }
 
 void restore_signal_handlers() {
-    for (int s : TERMINATING_SIGNALS) sigaction(s, &state.old_actions[s], nullptr);
-    for (int s : CRASH_SIGNALS) sigaction(s, &state.old_actions[s], nullptr);
-    for (int s : OTHER_SIGNALS) sigaction(s, &state.old_actions[s], nullptr);
+    for (int s = 1; s < NSIG; ++s) {
+        if (!state.handled[s]) continue;
+        sigaction(s, &state.old_actions[s], nullptr);
+        state.handled[s] = false;
+    }
 }
 
 void push_step(Step step) {
@@ -181,6 +311,27 @@ termios raw_mode_of(const termios& cooked) {
     return raw;
 }
 
+// A command stopped (Ctrl+Z, which only its group got): the program's
+// group stops with it, the terminal as it was before the program
+// meanwhile; once continued, the command's own screen again.
+void stop_with_command() {
+    give_terminal_back();
+    stop_program(true);
+    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSADRAIN, &state.saved);
+    if (step_done(Step::screen_modes)) write_fixed(state.out_fd, COMMAND_SCREEN);
+}
+
+// The TERM value as the reason shows it: printable, and not too long.
+const char* shown_term_name() {
+    static char name[41];
+    const char* term = std::getenv("TERM");
+    std::size_t length = 0;
+    for (const char* p = term ? term : ""; *p && length + 1 < sizeof name; ++p)
+        name[length++] = (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+    name[length] = 0;
+    return name;
+}
+
 }  // namespace
 
 void tty_take_over(int in_fd, int out_fd) {
@@ -190,6 +341,7 @@ void tty_take_over(int in_fd, int out_fd) {
     state.step_count = 0;
     state.resized = 0;
     state.resumed = 0;
+    state.stopping = 0;
     state.have_termios = isatty(in_fd) && tcgetattr(in_fd, &state.saved) == 0;
 
     install_signal_handlers();
@@ -228,24 +380,46 @@ void tty_before_command() {
     state.raw_wanted = 0;
     if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSADRAIN, &state.saved);
     if (step_done(Step::screen_modes)) write_fixed(state.out_fd, SHELL_MODES);
-    // A Ctrl+Z now stops the command and us with it, in cooked mode.
-    sigaction(SIGTSTP, &state.old_actions[SIGTSTP], nullptr);
+}
+
+CommandTerminal tty_command_terminal() {
+    CommandTerminal terminal;
+    if (isatty(state.in_fd))
+        terminal.fd = state.in_fd;
+    else if (isatty(state.out_fd))
+        terminal.fd = state.out_fd;
+    if (state.handled[SIGTSTP]) terminal.stopped = stop_with_command;
+    return terminal;
 }
 
 const char* tty_after_command() {
     signals_blocked blocked;
-    install(SIGTSTP, on_stop_signal);
     if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSADRAIN, &state.raw);
     state.raw_wanted = 1;
-    return step_done(Step::screen_modes) ? MENU_MODES : "";
+    return step_done(Step::screen_modes) ? TAKE_BACK : "";
+}
+
+void tty_end_on_write_error(int error) {
+    const int signal_number = error == EPIPE ? SIGPIPE : error == EFBIG ? SIGXFSZ : 0;
+    if (signal_number == 0 || !tty_owned()) return;
+    signals_blocked blocked;
+    give_terminal_back();
+    die_of(signal_number);
 }
 
 int screen_output_fd() {
-    return STDOUT_FILENO;
+    if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+    static const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return terminal >= 0 ? terminal : STDOUT_FILENO;
 }
 
-const char* terminal_unsuitable(int) {
-    return nullptr;
+const char* terminal_unsuitable(int fd) {
+    if (!isatty(fd) || terminal_capabilities(fd).cursor_addressing) return nullptr;
+    static char reason[120];
+    std::snprintf(reason, sizeof reason,
+                  "the terminal '%s' cannot show the menu (no cursor addressing)",
+                  shown_term_name());
+    return reason;
 }
 
 bool tty_take_resized() {

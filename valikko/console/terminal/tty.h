@@ -1,8 +1,10 @@
 // Ownership of the terminal: raw mode, the screen modes and the signal
 // handlers, taken over as a stack of steps with an undo each and given back
-// on every way out (normal end, end of input, a terminating or crash signal,
-// Ctrl+Z), also after a half-done start.
+// on every way out (normal end, end of input, every signal whose default
+// ends the process, a failed write, Ctrl+Z), also after a half-done start.
 #pragma once
+
+#include "console/process.h"
 
 // The start of the first frame: alternate screen, autowrap off, cursor
 // visible. Sent by the caller; the terminal is given back whether or not it
@@ -20,15 +22,27 @@ bool tty_owned();
 unsigned char tty_erase_character();
 
 // Around a shell command: the terminal in the mode it had before the program
-// started (cooked, autowrap on, cursor visible), Ctrl+Z stopping the command
-// and the program with it; then raw mode again. tty_after_command returns the
-// sequence that puts the screen modes back, for the next frame.
+// started (cooked, autowrap on, cursor visible; the menu stays on the screen
+// for the command to write over), then raw mode again. tty_command_terminal
+// is what the command gets of the terminal: its foreground while it runs,
+// and a Ctrl+Z that stops it stops the program with it. tty_after_command
+// returns what the next frame starts with: the menu's screen modes taken
+// back from whatever a full-screen command left.
 void tty_before_command();
+CommandTerminal tty_command_terminal();
 const char* tty_after_command();
 
-// The descriptor the screen goes to.
+// A write to the screen failed for good: EPIPE and EFBIG end the program as
+// SIGPIPE and SIGXFSZ would, with the terminal given back first. Other
+// errors return.
+void tty_end_on_write_error(int error);
+
+// The descriptor the screen goes to: standard output when it is a terminal,
+// else the controlling terminal when one can be opened, else standard
+// output again.
 int screen_output_fd();
-// Why the terminal on fd cannot show the menu, or null when it can.
+// Why the terminal on fd cannot show the menu, or null when it can (or fd
+// is no terminal). Reads the terminal's capabilities; writes nothing.
 const char* terminal_unsuitable(int fd);
 
 // Set by the handlers: the terminal was resized, or the program was

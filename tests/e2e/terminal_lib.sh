@@ -1,0 +1,132 @@
+# shellcheck shell=bash
+# Helpers for the end-to-end tests of the program on a real terminal: a pane
+# with a plain shell, the program started with the terminal's settings saved
+# first and how it ended recorded, and the checks that the user's terminal
+# came back. Sourced after lib.sh and e2e_start; needs BIN_DIR (absolute).
+# Each check that fails is counted in `failures` and the test goes on.
+
+VALIKKO=$BIN_DIR/valikko
+EXIT_STATUS=$BIN_DIR/exit_status
+failures=0
+cases=0
+
+check_failed() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
+
+# Runs a command line in the pane's shell and waits until it has finished.
+run_in_pane() {
+    # The shell puts the marker together, so that the typed line, which the
+    # screen shows at once, does not already hold it.
+    local number=$RANDOM$RANDOM
+    send -l "$1; echo done-\"\"$number"
+    send Enter
+    wait_for "done-$number" || check_failed "pane command did not finish: $1"
+}
+
+# A fresh session: a plain shell in the scratch directory, no core files.
+# Extra arguments go into its environment (LANG=C.UTF-8 TERM=screen unless
+# given there).
+start_shell() {
+    tmux_ kill-session -t "$SESSION" >/dev/null 2>&1
+    tmux_ new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
+        "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen $* bash --norc --noprofile" ||
+        { check_failed "tmux did not start"; exit 1; }
+    run_in_pane "PS1='$ '; ulimit -c 0"
+}
+
+# The program is started through a wrapper that leaves its process id, so
+# signals go to exactly this process.
+write_menu_wrapper() {
+    cat >"$WORK/run_menu.sh" <<EOF
+#!/bin/sh
+echo \$\$ > '$WORK/pid'
+exec '$VALIKKO' "\$@"
+EOF
+}
+
+# Starts a command line in the pane, the settings saved first and a line
+# left on the normal screen; the shell records the exit status and the
+# settings once it has ended (or stopped), exit_status how it ended.
+# $1 names the case, $2 is the line, $3 a text the screen must show.
+start_in_pane() {
+    local name=$1 line=$2 shown=$3
+    cases=$((cases + 1))
+    rm -f "$WORK/pid" "$WORK/status" "$WORK/after" "$WORK/how"
+    run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-$name"
+    send -l "$line; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+    send Enter
+    wait_for "$shown" || check_failed "$name: the screen does not show '$shown': $(screen)"
+}
+
+# The program through exit_status and the wrapper: $1 the case, $2 what the
+# screen must show, the rest the program's arguments (one word each).
+start_menu() {
+    local name=$1 shown=$2
+    shift 2
+    local arguments="" argument
+    for argument in "$@"; do arguments+=" '$argument'"; done
+    start_in_pane "$name" "'$EXIT_STATUS' '$WORK/how' sh '$WORK/run_menu.sh'$arguments" "$shown"
+    poll test -s "$WORK/pid" || check_failed "$name: the program did not start"
+}
+
+# The terminal after the program: its status (and the signal that ended it
+# for a status over 128), the stty settings, the normal screen with what it
+# held before (unless $4 is "erased": a command cleared it itself), autowrap
+# and the cursor on, typed text echoed.
+check_restored() {
+    local name=$1 expected_status=$2 menu_text=$3 normal_text=${4:-kept}
+    wait_for_file "$WORK/after" || { check_failed "$name: the program did not end"; return; }
+    local status
+    status=$(cat "$WORK/status")
+    [ "$status" = "$expected_status" ] || check_failed "$name: exit status $status, expected $expected_status"
+    if [ "$expected_status" -gt 128 ] && [ -e "$WORK/how" ]; then
+        [ "$(cat "$WORK/how")" = "signal $((expected_status - 128))" ] ||
+            check_failed "$name: ended by '$(cat "$WORK/how")', not by signal $((expected_status - 128))"
+    fi
+    cmp -s "$WORK/before" "$WORK/after" ||
+        check_failed "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
+    local flags
+    flags=$(tmux_ display-message -p -t "$SESSION" '#{alternate_on} #{cursor_flag} #{wrap_flag}')
+    [ "$flags" = "0 1 1" ] || check_failed "$name: alternate screen, cursor, autowrap are '$flags', expected '0 1 1'"
+    if [ "$normal_text" = kept ]; then
+        wait_for "normal-screen-$name" || check_failed "$name: the normal screen's text is not back"
+    fi
+    screen | grep -qF -- "$menu_text" && check_failed "$name: the menu is still on the screen"
+    send -l "echo typed-$name"
+    wait_for "echo typed-$name" || check_failed "$name: typed text is not echoed"
+    send C-u
+    # Autowrap as the terminal shows it: a 100-character line goes on in
+    # the next row.
+    run_in_pane "clear; printf 'x%.0s' \$(seq 99); echo W"
+    screen | grep -qx -- "$(printf 'x%.0s' $(seq 19))W" || check_failed "$name: a long line did not wrap: $(screen)"
+}
+
+# A stopped process ('T' in /proc): a Ctrl+Z has taken effect on it, not
+# only on the shell's own child.
+process_stopped() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat:0:1}" = T ]
+}
+
+# Every line of the file, with trailing blanks cut, is on the screen.
+screen_shows_lines() {
+    local text line
+    text=$(screen)
+    while IFS= read -r line; do
+        grep -qxF -- "$line" <<<"$(sed 's/ *$//' <<<"$text")" || return 1
+    done <"$1"
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures failure(s) in $cases cases"
+        exit 1
+    fi
+    echo "$1: $cases cases passed"
+}
