@@ -224,6 +224,23 @@ TEST_F(CommandLineTest, PrintWritesTheValuesWhenTheRunEnds) {
     EXPECT_EQ(result.err, "valikko: --print: there is no variable 'nosuch'\n");
 }
 
+// A System line, the values it is given and the file RL reads are named in
+// the user's charset, not in the script's code page 437.
+TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
+    write_file(dir_ / "\xC3\xA4iti.txt", "rivi\n");
+    write_file(dir_ / "merkit.mnu",
+               "[v]=|20\n"
+               "[w]=\x94ljy|20\n"
+               "[] Merkit\n"
+               "Aja|A|@RL \x84iti.txt;v@@System printf %s \x84 \"(w)\" > out.txt@@Exit@\n");
+    const Result result = run("--print v merkit", "A");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ends_with(result.out, "rivi\n")) << result.out;
+    std::ifstream out(dir_ / "out.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "\xC3\xA4\xC3\xB6ljy");
+}
+
 TEST_F(CommandLineTest, AScriptInTheCurrentDirectoryMustBeTheUsers) {
     write_file(dir_ / "sub/m.mnu", "[] Oikea\nx|1\n");
     write_file(dir_ / "m.mnu", sections(301));

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -159,10 +160,28 @@ Charset charset_of_codeset(const char* codeset) {
     return Charset::ascii;
 }
 
+// The locale's name as the C library picks it for LC_CTYPE.
+const char* locale_name() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return value;
+    }
+    return "C";
+}
+
 Charset terminal_charset() {
     static const Charset charset = [] {
-        // Ask the user's locale without leaving it in force: the rest of
-        // the program keeps working on bytes in the C locale.
+        // Most locale names say their codeset ("fi_FI.UTF-8", "C.UTF-8",
+        // "fi_FI.ISO-8859-15@euro"), and taking it from the name spares
+        // every start loading the locale's files; "C" and "POSIX" are ASCII.
+        const std::string name = locale_name();
+        if (name == "C" || name == "POSIX") return Charset::ascii;
+        const std::size_t dot = name.find('.');
+        if (dot != std::string::npos)
+            return charset_of_codeset(name.substr(dot + 1, name.find('@', dot) - dot - 1).c_str());
+        // A name without a codeset ("fi_FI"): ask the locale itself, without
+        // leaving it in force: the rest of the program keeps working on bytes
+        // in the C locale.
         const char* current = std::setlocale(LC_CTYPE, nullptr);
         const std::string saved = current ? current : "C";
         Charset result = Charset::ascii;
@@ -214,6 +233,24 @@ std::string cp437_to_terminal(const char* text, Charset charset) {
             out += '\n';
         else
             append_glyph(out, c, charset);
+    }
+    return out;
+}
+
+std::string cp437_to_locale_text(const std::string& text) {
+    const Charset charset = terminal_charset();
+    if (charset == Charset::ascii || charset == Charset::cp437) return text;
+    std::string out;
+    for (const char byte : text) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            out += byte;
+        } else if (charset == Charset::utf8) {
+            append_utf8(out, cp437_to_unicode(c));
+        } else {
+            const int latin = latin_byte(cp437_to_unicode(c), charset);
+            out += latin >= 0 ? static_cast<char>(latin) : byte;
+        }
     }
     return out;
 }

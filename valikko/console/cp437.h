@@ -42,3 +42,9 @@ int typed_byte_to_cp437(unsigned char byte, Charset charset);
 // one given. A line feed stays a line feed.
 std::string cp437_to_terminal(const char* text);
 std::string cp437_to_terminal(const char* text, Charset charset);
+
+// A CP437 text for other programs, in the user's charset: a System line, the
+// values handed to it, a file's name. A character the charset has goes as
+// that character; control bytes and what the charset lacks stay the bytes
+// they are, for a stand-in could change what the shell reads.
+std::string cp437_to_locale_text(const std::string& text);

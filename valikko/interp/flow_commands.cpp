@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/files.h"
 #include "interp/app.h"
 #include "interp/budget.h"
@@ -327,7 +328,8 @@ const char* cmd_read_line(char* command) {
     char* separator = find_separator(operand(command, 3));
     if (!separator) return nullptr;
     temporary_cut cut(separator);
-    FILE* file = open_regular_file(operand(command, 3));
+    // File names are in the user's charset.
+    FILE* file = open_regular_file(cp437_to_locale_text(decoded_text(operand(command, 3))).c_str());
     if (!file) return nullptr;
     char line[READ_LINE_SIZE];
     if (read_first_line(file, line)) set_var(separator + 1, line);

@@ -10,6 +10,7 @@
 
 #include "interp/budget.h"
 #include "interp/engine.h"
+#include "console/cp437.h"
 #include "interp/expand.h"
 #include "interp/lookup.h"
 #include "interp/scoped_text.h"
@@ -935,10 +936,12 @@ int16_t run_shell_line(const shell_line& line) {
     bool set = true;
     for (std::size_t i = 0; i < line.values.size() && set; ++i) {
         names.push_back(VALUE_PREFIX + std::to_string(i + 1));
-        set = setenv(names.back().c_str(), line.values[i].c_str(), 1) == 0;
+        set = setenv(names.back().c_str(), cp437_to_locale_text(line.values[i]).c_str(), 1) == 0;
     }
     // A value that could not be put into the environment would arrive empty.
-    const int16_t status = set && run_shell_command(line.text.c_str()) >= 0 ? 0 : -1;
+    // The shell and the commands it runs read the user's charset.
+    const int16_t status =
+        set && run_shell_command(cp437_to_locale_text(line.text).c_str()) >= 0 ? 0 : -1;
     for (const std::string& name : names) unsetenv(name.c_str());
     return status;
 }
