@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <new>
 
 #include "console/cp437.h"
 #include "console/process.h"
@@ -51,7 +52,14 @@ void TerminalConsole::start() {
 
 void TerminalConsole::restore() {
     if (!started_ || restored_) return;
-    flush();
+    // The last frame may want memory that has run out (restore also runs
+    // while such a failure unwinds): the terminal is given back all the same.
+    try {
+        flush();
+    } catch (const std::bad_alloc&) {
+        frame_.clear();
+        frame_.shrink_to_fit();
+    }
     restored_ = true;
     tty_give_back();
 }
