@@ -407,16 +407,9 @@ def size_label(size):
 # -- in-process loading ----------------------------------------------------------
 
 def load_forms(bindir):
-    """bench_load as built (the decoder chosen at run time) and with each
-    decoder fixed; AVX2 only where the processor has it."""
-    with open("/proc/cpuinfo") as f:
-        has_avx2 = " avx2" in f.read()
+    """bench_load as built and with each block decoder fixed."""
     forms = [("as built", "bench_load"), ("byte table", "bench_load_table"),
              ("SSE2", "bench_load_sse2")]
-    if has_avx2:
-        forms.append(("AVX2", "bench_load_avx2"))
-    else:
-        note("this processor has no AVX2: the AVX2 loading row is skipped")
     found = []
     for label, name in forms:
         exe = os.path.join(bindir, name)
@@ -669,7 +662,7 @@ def load_rows(table, loads, size):
         r = ratio_of(base["load"], base["fgets"])
         table.add("warm load, %s" % what, fmt_us(base["load"]), "warm fgets " + fmt_us(base["fgets"]),
                   r, "(context)")
-    for label in ("byte table", "SSE2", "AVX2"):
+    for label in ("byte table", "SSE2"):
         form = loads.get(label)
         if not form:
             continue

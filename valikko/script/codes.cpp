@@ -4,12 +4,6 @@
 
 #include "script/code_table.h"
 
-const CODE_PAIR script_codes[] = {
-    {'#', CODE_COMMENT},   {'|', CODE_FIELD},     {'(', CODE_REF_OPEN},
-    {')', CODE_REF_CLOSE}, {'[', CODE_NAME_OPEN}, {']', CODE_NAME_CLOSE},
-    {'@', CODE_COMMAND},   {';', CODE_SEPARATOR}, {0, 0},
-};
-
 char script_character(char byte) {
     for (const CODE_PAIR* pair = script_codes; pair->code != 0; ++pair)
         if (pair->code == static_cast<unsigned char>(byte)) return pair->character;

@@ -22,7 +22,13 @@ struct CODE_PAIR {
     char character;
     unsigned char code;
 };
-extern const CODE_PAIR script_codes[];
+// Defined here, so that code working on many bytes at a time (the loader's
+// block decoding) is compiled with the pairs themselves.
+inline constexpr CODE_PAIR script_codes[] = {
+    {'#', CODE_COMMENT},   {'|', CODE_FIELD},     {'(', CODE_REF_OPEN},
+    {')', CODE_REF_CLOSE}, {'[', CODE_NAME_OPEN}, {']', CODE_NAME_CLOSE},
+    {'@', CODE_COMMAND},   {';', CODE_SEPARATOR}, {0, 0},
+};
 // Backslash escape letters and the characters they give, ended by a zero
 // pair (character: the letter after the backslash; code: what is stored).
 extern const CODE_PAIR escape_codes[];

@@ -9,7 +9,7 @@
 #include <string>
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "mjonot.h"
@@ -37,7 +37,7 @@ namespace {
 // block after its end; they also write past it, so an item line is decoded
 // into a line buffer of its own and its fields are put back where the line
 // stood (they are never longer).
-constexpr std::size_t WIDEST_BLOCK = 32;
+constexpr std::size_t WIDEST_BLOCK = 16;
 constexpr std::size_t LINE_ROOM = SCRIPT_LINE_SIZE + WIDEST_BLOCK;
 
 // Each block decoder stores the block at in, translated, at out, and
@@ -84,63 +84,6 @@ struct sse2_blocks {
     }
 };
 
-// With AVX2 the code of a byte is found by table look-ups instead of a
-// comparison with every script character: the characters are kept in
-// slots by a 4-bit hash, (c + c / 16) mod 16, under which the eight differ,
-// and a byte is a script character when it equals the one in its slot.
-unsigned char script_code_hash(unsigned char c) {
-    return static_cast<unsigned char>((c + (c >> 4)) & 0x0F);
-}
-
-// The slots twice, once for each 128-bit half of a register. An empty slot
-// holds 0 with nothing to flip, so a byte that matches it stays as it is.
-struct hashed_script_codes {
-    alignas(32) unsigned char character[32] = {};
-    alignas(32) unsigned char flip[32] = {};
-    bool usable = true;  // false if two characters shared a slot
-
-    hashed_script_codes() {
-        bool taken[16] = {};
-        for (int i = 0; i < SCRIPT_CODE_COUNT; ++i) {
-            const unsigned char c = static_cast<unsigned char>(script_codes[i].character);
-            const unsigned char slot = script_code_hash(c);
-            if (taken[slot]) usable = false;
-            taken[slot] = true;
-            character[slot] = character[slot + 16] = c;
-            flip[slot] = flip[slot + 16] = c ^ script_codes[i].code;
-        }
-    }
-};
-
-const hashed_script_codes& hashed_codes() {
-    static const hashed_script_codes codes;
-    return codes;
-}
-
-struct avx2_blocks {
-    static constexpr std::size_t WIDTH = 32;
-    __attribute__((target("avx2"))) static unsigned decode(const char* in, char* out) {
-        const hashed_script_codes& codes = hashed_codes();
-        const __m256i low_nibble = _mm256_set1_epi8(0x0F);
-        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-        const __m256i high_nibble = _mm256_and_si256(_mm256_srli_epi16(raw, 4), low_nibble);
-        const __m256i slot = _mm256_and_si256(_mm256_add_epi8(raw, high_nibble), low_nibble);
-        const __m256i characters =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(codes.character));
-        const __m256i flips = _mm256_load_si256(reinterpret_cast<const __m256i*>(codes.flip));
-        const __m256i is_script = _mm256_cmpeq_epi8(raw, _mm256_shuffle_epi8(characters, slot));
-        const __m256i decoded =
-            _mm256_xor_si256(raw, _mm256_and_si256(is_script, _mm256_shuffle_epi8(flips, slot)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), decoded);
-        const __m256i ends = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(raw, _mm256_setzero_si256()),
-                            _mm256_cmpeq_epi8(raw, _mm256_set1_epi8('\\'))),
-            _mm256_or_si256(
-                _mm256_cmpeq_epi8(decoded, _mm256_set1_epi8(static_cast<char>(CODE_COMMENT))),
-                _mm256_cmpeq_epi8(decoded, _mm256_set1_epi8(static_cast<char>(CODE_FIELD)))));
-        return static_cast<unsigned>(_mm256_movemask_epi8(ends));
-    }
-};
 #endif
 
 // The fields of an item line, decoded: text, keys and action, each from
@@ -193,24 +136,13 @@ __attribute__((always_inline)) inline void decode_fields_with(const char* in, ch
 }
 
 #if defined(__SSE2__)
-__attribute__((target("avx2"))) void decode_fields_avx2(const char* in, char* out,
-                                                        item_fields& fields) {
-    decode_fields_with<avx2_blocks>(in, out, fields);
-}
-
 void decode_item_fields(const char* in, char* out, item_fields& fields) {
 #if defined(VALIKKO_DECODE_BLOCKS)
-    // A benchmark build fixes the form (table, sse2 or avx2) to compare them.
-    enum { table, sse2, avx2 };
-    static const bool has_avx2 = VALIKKO_DECODE_BLOCKS == avx2;
+    // A benchmark build fixes the form (table or sse2) to compare them.
+    enum { table, sse2 };
     if (VALIKKO_DECODE_BLOCKS == table) return decode_fields_with<table_blocks>(in, out, fields);
-#else
-    static const bool has_avx2 = __builtin_cpu_supports("avx2") && hashed_codes().usable;
 #endif
-    if (has_avx2)
-        decode_fields_avx2(in, out, fields);
-    else
-        decode_fields_with<sse2_blocks>(in, out, fields);
+    decode_fields_with<sse2_blocks>(in, out, fields);
 }
 #else
 void decode_item_fields(const char* in, char* out, item_fields& fields) {
