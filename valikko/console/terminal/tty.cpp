@@ -222,30 +222,38 @@ sigset_t handler_mask(bool block_all) {
     return mask;
 }
 
-void install(int signal_number, void (*handler)(int), bool block_all) {
+// Installs the handler and keeps what was there (old may be null).
+void install(int signal_number, void (*handler)(int), bool block_all,
+             struct sigaction* old = nullptr) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = handler_mask(block_all);
     action.sa_flags = 0;  // no SA_RESTART: a waiting poll() must see resizes
-    if (sigaction(signal_number, &action, nullptr) == 0) state.handled[signal_number] = true;
+    if (sigaction(signal_number, &action, old) == 0) state.handled[signal_number] = true;
 }
 
 // A disposition the program started with as ignored stays ignored: nohup,
 // or '&' in a shell without job control, meant it so. A handler installed
 // before the terminal was taken over (by the application, or a tool around
 // the program such as a fuzzer's timer) keeps its signal too, unless the
-// signal is one of a fault, where the terminal comes first.
+// signal is one of a fault, where the terminal comes first. The handler is
+// installed and what was there put back in the rare case it must stay: one
+// system call for each signal at every start. (Signals are blocked
+// meanwhile, so none is taken by the wrong one.)
 void install_unless_taken(int signal_number, void (*handler)(int), bool block_all,
                           bool over_handlers) {
     struct sigaction& old = state.old_actions[signal_number];
-    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-    if (old.sa_handler != SIG_DFL && !over_handlers) return;
-    install(signal_number, handler, block_all);
+    install(signal_number, handler, block_all, &old);
+    if (!state.handled[signal_number]) return;
+    const bool ignored = old.sa_handler == SIG_IGN;
+    const bool taken = old.sa_handler != SIG_DFL && !ignored && !over_handlers;
+    if (!ignored && !taken) return;
+    sigaction(signal_number, &old, nullptr);
+    state.handled[signal_number] = false;
 }
 
 void install_always(int signal_number, void (*handler)(int)) {
-    sigaction(signal_number, nullptr, &state.old_actions[signal_number]);
-    install(signal_number, handler, false);
+    install(signal_number, handler, false, &state.old_actions[signal_number]);
 }
 
 void install_signal_handlers() {
