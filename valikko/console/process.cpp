@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include "console/signals_blocked.h"
+
 extern char** environ;
 
 namespace {
@@ -21,22 +23,6 @@ constexpr int END_WAIT_TICKS = 100;  // of 10 ms: a second for a command to end
 // The running command, for the signal handlers.
 volatile sig_atomic_t command_group = 0;      // its process group, 0 when none runs
 volatile sig_atomic_t command_terminal = -1;  // the terminal it has as foreground, -1 none
-
-// Signals stay blocked while a command starts or ends, so that a handler
-// sees it either running with its group known or not at all.
-class all_signals_blocked {
-   public:
-    all_signals_blocked() {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &old_);
-    }
-    ~all_signals_blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    const sigset_t& old_mask() const { return old_; }
-
-   private:
-    sigset_t old_;
-};
 
 // With SIGTTOU blocked a process outside the foreground may set it.
 void set_foreground(int fd, pid_t group) {
@@ -130,7 +116,7 @@ int run_shell_and_wait(const char* command_line, const CommandTerminal& terminal
     const int terminal_fd = program_in_foreground(terminal.fd) ? terminal.fd : -1;
     pid_t child = -1;
     {
-        all_signals_blocked blocked;
+        signals_blocked blocked;
         child = fork();
         if (child == 0) {
             close(report[0]);
@@ -150,7 +136,7 @@ int run_shell_and_wait(const char* command_line, const CommandTerminal& terminal
     close(report[0]);
     if (child > 0) wait_for(child, terminal_fd, terminal.stopped);
     {
-        all_signals_blocked blocked;
+        signals_blocked blocked;
         if (terminal_fd >= 0) set_foreground(terminal_fd, getpgrp());
         command_group = 0;
         command_terminal = -1;

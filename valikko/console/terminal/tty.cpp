@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/signals_blocked.h"
 #include "console/terminal/terminfo.h"
 
 const char TTY_ENTER_SCREEN[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
@@ -292,21 +293,6 @@ void undo(Step step) {
             break;
     }
 }
-
-// Signals stay blocked while the stack changes, so a handler never sees it
-// half unwound.
-class signals_blocked {
-   public:
-    signals_blocked() {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &old_);
-    }
-    ~signals_blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-
-   private:
-    sigset_t old_;
-};
 
 termios raw_mode_of(const termios& cooked) {
     termios raw = cooked;
