@@ -241,6 +241,20 @@ TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
     EXPECT_EQ(text, "\xC3\xA4\xC3\xB6ljy");
 }
 
+// A command that stops while no terminal is there to hand the stop to is
+// continued: the program and its callers go on (with SIGTSTP ignored too).
+TEST_F(CommandLineTest, AStoppedCommandWithoutATerminalGoesOn) {
+    write_file(dir_ / "st.mnu", "[] M\nx|A|@System kill -STOP $$; echo jatkui > done.txt@@Exit 5@\n");
+    for (const char* wrapper : {"", "sh -c 'trap \"\" TSTP; exec \"$0\" \"$@\"' "}) {
+        std::filesystem::remove(dir_ / "done.txt");
+        const Result result = run(std::string("-s KILL 20 ") + wrapper + "'" BIN_DIR
+                                  "/valikko' --exit-code st",
+                                  "A", "", "timeout");
+        EXPECT_EQ(result.status, 5) << wrapper;
+        EXPECT_EQ(read_file(dir_ / "done.txt"), "jatkui\n") << wrapper;
+    }
+}
+
 TEST_F(CommandLineTest, AScriptInTheCurrentDirectoryMustBeTheUsers) {
     write_file(dir_ / "sub/m.mnu", "[] Oikea\nx|1\n");
     write_file(dir_ / "m.mnu", sections(301));

@@ -72,18 +72,25 @@ bool exec_failed(int report_fd) {
     }
 }
 
-// Waits for the command's shell to end. When it stops (Ctrl+Z) the program
-// stops too, holding the terminal meanwhile, and continues it afterwards.
+// Waits for the command's shell to end. When it stops (Ctrl+Z) while it
+// has the terminal, the program stops too, holding the terminal meanwhile,
+// and continues it afterwards. Without a terminal (or with the stop not the
+// program's to take) nobody could continue either: the command is continued
+// at once, and the program's own group, its callers included, never stops.
 void wait_for(pid_t child, int terminal_fd, void (*stopped)()) {
     for (;;) {
         int status = 0;
-        const pid_t ended = waitpid(child, &status, stopped ? WUNTRACED : 0);
+        const pid_t ended = waitpid(child, &status, WUNTRACED);
         if (ended < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (!WIFSTOPPED(status)) return;
-        if (terminal_fd >= 0) set_foreground(terminal_fd, getpgrp());
+        if (terminal_fd < 0 || !stopped) {
+            killpg(child, SIGCONT);
+            continue;
+        }
+        set_foreground(terminal_fd, getpgrp());
         stopped();
         // Continued in the foreground (fg), not into the background (bg).
         if (program_in_foreground(terminal_fd)) set_foreground(terminal_fd, child);
