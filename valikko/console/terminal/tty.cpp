@@ -328,7 +328,25 @@ const char* shown_term_name() {
 
 }  // namespace
 
+namespace {
+
+// Started in the background, the program waits to be brought to the
+// foreground, as every program that sets the terminal's modes does: a
+// change of the modes with SIGTTOU in force stops it until `fg`. (One that
+// ignores SIGTTOU, or whose group is orphaned, just goes on.)
+void wait_for_the_foreground(int in_fd) {
+    termios current{};
+    if (isatty(in_fd) && tcgetattr(in_fd, &current) == 0) tcsetattr(in_fd, TCSANOW, &current);
+}
+
+}  // namespace
+
 void tty_take_over(int in_fd, int out_fd) {
+    wait_for_the_foreground(in_fd);
+    // An application function that calls exit() ends the program without
+    // unwinding to the console's owner: the terminal is given back then too.
+    static const bool given_back_at_exit = std::atexit(tty_give_back) == 0;
+    (void)given_back_at_exit;
     signals_blocked blocked;
     state.in_fd = in_fd;
     state.out_fd = out_fd;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Ways a run ends or starts that go past the console's owner, in a real
+# terminal (tmux, 80x25): an application function that calls exit(), and a
+# program started in the background, which waits for `fg` before it takes
+# the terminal. After each the user's terminal is as it was.
+# Usage: app_endings_test.sh BIN_DIR
+set -u
+
+BIN_DIR=$(cd "${1:?usage: app_endings_test.sh BIN_DIR}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+SESSION=app_endings
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
+e2e_start valikko_app_endings_
+# shellcheck source=terminal_lib.sh
+source "$HERE/terminal_lib.sh"
+
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
+[ -x "$VALIKKO" ] && [ -x "$BIN_DIR/exit_app" ] || { echo "FAIL: the programs are not built"; exit 1; }
+
+cat >"$WORK/menu.mnu" <<'EOF2'
+[] @Clear@Sovellusvalikko
+1 Lopeta exit()-kutsulla|1|Lopeta
+2 Lopetus|2|@Exit@
+EOF2
+start_shell
+
+# --- exit() inside an application function
+start_in_pane exit "'$BIN_DIR/exit_app' '$WORK/menu.mnu'" "Sovellusvalikko"
+send 1
+check_restored exit 3 "Sovellusvalikko"
+
+# --- started in the background: stopped before touching the terminal,
+# then brought to the foreground
+cases=$((cases + 1))
+run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-background"
+rm -f "$WORK/pid"
+send -l "'$VALIKKO' '$WORK/menu.mnu' & echo \$! > '$WORK/pid'"
+send Enter
+wait_for_file "$WORK/pid" || check_failed "background: the program did not start"
+poll process_stopped "$(cat "$WORK/pid")" || check_failed "background: the program did not stop"
+[ "$(pane_flag alternate_on)" = 0 ] || check_failed "background: it took the screen from the background"
+screen_lacks "Sovellusvalikko" || check_failed "background: the menu is drawn from the background"
+send -l "fg; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
+send Enter
+wait_for "Sovellusvalikko" || check_failed "background: fg did not bring the menu: $(screen)"
+send 2
+check_restored background 0 "Sovellusvalikko"
+
+finish app_endings
