@@ -344,6 +344,10 @@ TEST(SecondShell, ReferencesInTextThatASecondShellRunsAreFound) {
         {"System ssh -p 22 -l me host 'ls (v)'", true},
         {"System eval \"echo (v)\"", true},
         {"System x=1 eval echo (v)", true},
+        {"System command eval (v)", true},
+        {"System builtin eval x(v)", true},
+        {"System trap (v) EXIT; true", true},
+        {"System trap - (v)", false},  // a signal's name, no code
         {"System printf '%s' (v) | sh", true},
         {"System echo (v) | bash -s", true},
         {"System \\(echo (v)\\) | sh", true},

@@ -2,6 +2,7 @@
 // parameter expansions in places that the quote tracker vouches for.
 #include "interp/shell_command.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -182,10 +183,17 @@ code_use ssh_use(const words& w, std::size_t s) {
 // looked for in any word, so that sudo, env, xargs and find -exec in front
 // of them count too.
 code_use second_shell_use(const words& w) {
-    const std::size_t name = name_index(w);
+    std::size_t name = name_index(w);
+    // `command eval` and `builtin eval` are eval too.
+    while (name < w.size() &&
+           (command_name(w[name]) == "command" || command_name(w[name]) == "builtin"))
+        ++name;
     if (name < w.size()) {
+        // eval and let run their arguments, trap its first one, as code.
         const std::string first = command_name(w[name]);
         if ((first == "eval" || first == "let") && any_reference(w, name + 1, w.size()))
+            return code_use::with_reference;
+        if (first == "trap" && any_reference(w, name + 1, std::min(name + 2, w.size())))
             return code_use::with_reference;
     }
     for (std::size_t s = name; s < w.size(); ++s) {
