@@ -212,6 +212,11 @@ TEST(CheckTest, CharactersThatCannotBeUsed) {
          "s.mnu:4: warning: character U+00B0 is byte 0xF8 in code page 437, the script's code "
          "for '#'\ns.mnu:4: warning: character U+20AC has no code page 437 form: it is read as "
          "'?'\n"},
+        // ◙ is a line feed in code page 437; later lines keep their numbers.
+        {"UTF-8: a control code's glyph stays in its line",
+         START + "[A]\nA\xE2\x97\x99"
+                 "B\nx|X|[Nosuch]\n",
+         "s.mnu:5: warning: no section for the action [Nosuch]\n"},
         {"a BOM with a byte that is not UTF-8", "\xEF\xBB\xBF" + START + "[A]\nk\x84ytt\x94\n",
          "s.mnu:4: warning: a byte that is not UTF-8 is read as '?'\n"},
     });

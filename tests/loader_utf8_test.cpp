@@ -145,6 +145,11 @@ TEST(LoaderUtf8Test, WhatTellsUtf8FromCodePage437) {
          "[A] type=0 count=1 choosable=1\n  \x84 | 1 | <none> size=0\n"},
         {"UTF-8 after a comment on an item line", "[A]\nx|1|#\xC3\xA4\n\xC3\xA4|2|\n",
          "[A] type=0 count=2 choosable=2\n  x | 1 | <none> size=0\n  \x84 | 2 | <none> size=0\n"},
+        // ◙ is the glyph of the line feed's code: it stays in its line.
+        {"a control code's glyph",
+         "[A]\nA\xE2\x97\x99"
+         "B|1|\nC|2|\n",
+         "[A] type=0 count=2 choosable=2\n  A\nB | 1 | <none> size=0\n  C | 2 | <none> size=0\n"},
         {"a code byte after a comment on an item line keeps code page 437",
          "[A]\nx|1|#\xFE\n\xC3\xA4|2|\n",
          "[A] type=0 count=2 choosable=2\n  x | 1 | <none> size=0\n  \xC3\xA4 | 2 | <none> "

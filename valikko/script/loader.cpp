@@ -406,41 +406,53 @@ text_block* read_stream(FILE* file, std::size_t& length) {
     return nullptr;
 }
 
-// A UTF-8 script is turned into code page 437 where it stands (no character
-// takes more room there): a byte-order mark at its start, or valid UTF-8
-// throughout with at least one multi-byte character, tells one.
-bool read_as_utf8_text(char*& text, std::size_t& length) {
+// A UTF-8 script: a byte-order mark at its start, or valid UTF-8 throughout
+// with at least one multi-byte character. The mark is passed over.
+bool is_utf8_text(char*& text, std::size_t& length) {
     const bool bom = starts_with_utf8_bom(text, length);
     if (!bom && read_as_utf8(text, length, false) != utf8_reading::utf8) return false;
     if (bom) {
         text += UTF8_BOM_LENGTH;
         length -= UTF8_BOM_LENGTH;
     }
-    length = utf8_to_cp437(text, length, text, length + 1).length;
     return true;
 }
 
 // The next line of the text from p on, as a text stream reads it: it ends
 // at a line feed, a CR before the line feed is not part of it, nor is a
-// Ctrl+Z that is the text's last byte. A line keeps SCRIPT_LINE_SIZE - 1
-// bytes; the rest is dropped. The line is terminated where it ends; false
-// at the end of the text.
+// Ctrl+Z that is the text's last byte. A UTF-8 line is turned into code page
+// 437 where it stands (no character takes more room there); only then is
+// it cut, so that the SCRIPT_LINE_SIZE - 1 characters it keeps count there,
+// and a glyph that is a control code in code page 437 (a line feed's ◙)
+// stays inside its line. The line is terminated where it ends; false at the
+// end of the text.
 struct text_line {
     char* text;
-    std::size_t length;  // as it stands, before the cut
     bool cut;
+    const char* original;  // a UTF-8 line as it stood, for an observer; else null
+    std::size_t original_length;
 };
 
-bool next_line(char*& p, char* end, text_line& line) {
+bool next_line(char*& p, char* end, bool utf8, std::string* original, text_line& line) {
     if (p >= end) return false;
     char* feed = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     char* line_end = feed ? feed : end;
     if (feed && line_end > p && line_end[-1] == '\r') --line_end;
     if (!feed && line_end[-1] == 0x1A) --line_end;
     if (!feed && line_end == p) return false;  // only the final Ctrl+Z was left
+    const std::size_t bytes = static_cast<std::size_t>(line_end - p);
     line.text = p;
-    line.length = static_cast<std::size_t>(line_end - p);
-    line.cut = line.length > SCRIPT_LINE_SIZE - 1;
+    line.original = nullptr;
+    line.original_length = 0;
+    if (utf8) {
+        if (original) {
+            original->assign(p, bytes);
+            line.original = original->data();
+            line.original_length = bytes;
+        }
+        line_end = p + utf8_to_cp437(p, bytes, p, bytes + 1).length;
+    }
+    line.cut = line_end - p > SCRIPT_LINE_SIZE - 1;
     if (line.cut) line_end = p + SCRIPT_LINE_SIZE - 1;
     *line_end = 0;
     p = feed ? feed + 1 : end;
@@ -451,24 +463,6 @@ load_status stop(script_reader& reader, load_status status) {
     if (status != LOAD_OK && reader.observer) reader.observer->load_stopped(status);
     return status;
 }
-
-// The original UTF-8 form of each line, for an observer that wants to see
-// it: the text before it was turned into code page 437.
-struct original_lines {
-    std::string text;
-    std::size_t next = 0;
-
-    bool take(const char*& line, std::size_t& length) {
-        if (next > text.size()) return false;
-        const std::size_t feed = text.find('\n', next);
-        const std::size_t end = feed == std::string::npos ? text.size() : feed;
-        line = text.data() + next;
-        length = end - next;
-        if (feed != std::string::npos && length > 0 && text[end - 1] == '\r') --length;
-        next = end + 1;
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -485,24 +479,16 @@ load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs
     if (!table.texts) return LOAD_OUT_OF_MEMORY;
 
     char* text = bytes_of(table.texts);
-    original_lines originals;
-    if (observer) originals.text.assign(text, length);
-    const bool utf8 = read_as_utf8_text(text, length);
-    if (utf8 && observer && starts_with_utf8_bom(originals.text.data(), originals.text.size()))
-        originals.next = UTF8_BOM_LENGTH;
-
+    const bool utf8 = is_utf8_text(text, length);
+    std::string original;
     script_reader reader{table, observer};
     char decoded[LINE_ROOM];
     long number = 0;
     text_line line;
-    for (char* p = text; next_line(p, text + length, line);) {
+    for (char* p = text; next_line(p, text + length, utf8, observer ? &original : nullptr, line);) {
         ++number;
-        if (observer) {
-            const char* original = nullptr;
-            std::size_t original_length = 0;
-            if (utf8) originals.take(original, original_length);
-            observer->line_read({number, line.text, line.cut, original, original_length});
-        }
+        if (observer)
+            observer->line_read({number, line.text, line.cut, line.original, line.original_length});
         const load_status status = take_line(reader, line.text, decoded);
         if (status != LOAD_OK) return stop(reader, status);
     }
