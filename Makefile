@@ -14,9 +14,11 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo starts with no argument, so it finds valikko.mnu by its own name.
+# The demo script is named, so that a checkout made with a umask that lets
+# the group write (which a script in the current directory must not allow
+# when found without its name) starts it all the same.
 run: build
-	cd demo && ../$(BUILD)/bin/valikko
+	cd demo && ../$(BUILD)/bin/valikko valikko
 
 # Tools the tests drive, as command:package: tmux for the end-to-end tests,
 # groff and mandoc for the man page lint, pkg-config for building the example

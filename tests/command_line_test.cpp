@@ -153,7 +153,9 @@ TEST_F(CommandLineTest, FailedOpensNameEachFileAndWhy) {
         {"nosuch", "valikko: cannot open 'nosuch.mnu': No such file or directory\n"},
         {"folder", "valikko: cannot open 'folder.mnu': Is a directory\n"},
         {"pipe", "valikko: cannot open 'pipe.mnu': not a regular file\n"},
-        {"sub/nosuch", "valikko: cannot open 'sub/nosuch.mnu': No such file or directory\n"},
+        {"sub/nosuch",
+         "valikko: cannot open 'nosuch.mnu': No such file or directory\n"
+         "valikko: cannot open 'sub/nosuch.mnu': No such file or directory\n"},
         {long_name,
          "valikko: cannot open '" + long_name + "': the name is longer than the system allows\n"},
     };
@@ -266,7 +268,15 @@ TEST_F(CommandLineTest, AScriptInTheCurrentDirectoryMustBeTheUsers) {
     EXPECT_EQ(writable.status, 0);
     EXPECT_EQ(writable.err,
               "valikko: warning: not using 'm.mnu' in the current directory: others can write to "
-              "it\n");
+              "it (chmod go-w 'm.mnu' to use it)\n");
+
+    // A path that names the same file is not a way round it.
+    const Result same = run("./m");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_NE(same.err.find("cannot open './m.mnu': it is the file not used in the current "
+                            "directory"),
+              std::string::npos)
+        << same.err;
 
     ASSERT_EQ(chmod((dir_ / "m.mnu").c_str(), 0644), 0);
     if (geteuid() == 0) {

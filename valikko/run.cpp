@@ -83,8 +83,9 @@ bool planted_by_someone_else(FILE* file, const char* path) {
     else if (info.st_mode & (S_IWGRP | S_IWOTH))
         why = "others can write to it";
     if (!why) return false;
-    std::fprintf(stderr, "valikko: warning: not using '%s' in the current directory: %s\n", path,
-                 why);
+    std::fprintf(stderr, "valikko: warning: not using '%s' in the current directory: %s", path, why);
+    if (info.st_uid == getuid()) std::fprintf(stderr, " (chmod go-w '%s' to use it)", path);
+    std::fputc('\n', stderr);
     return true;
 }
 
@@ -125,14 +126,26 @@ FILE* open_script(const char* name, const char* ext, const char* mode, char** ba
     if (ext && !std::strchr(base, '.')) liita_jono(derived, FILE_NAME_SIZE, ext);
 
     FILE* file = nullptr;
+    struct stat refused {};
+    bool was_refused = false;
     if (base != derived && *base) {
-        file = open_with_mode(base, mode, nullptr);
+        file = open_with_mode(base, mode, attempts);
         if (file && planted_by_someone_else(file, base)) {
+            was_refused = fstat(fileno(file), &refused) == 0;
             std::fclose(file);
             file = nullptr;
         }
     }
     if (!file) file = open_with_mode(derived, mode, attempts);
+    // The path may name the refused file itself ("./m", a "." directory):
+    // it is not used that way either.
+    struct stat opened {};
+    if (file && was_refused && fstat(fileno(file), &opened) == 0 &&
+        opened.st_dev == refused.st_dev && opened.st_ino == refused.st_ino) {
+        std::fclose(file);
+        file = nullptr;
+        note_failure(attempts, derived, "it is the file not used in the current directory");
+    }
     if (file && base_name_out) *base_name_out = base;
     return file;
 }
