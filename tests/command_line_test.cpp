@@ -233,11 +233,12 @@ TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
     write_file(dir_ / "merkit.mnu",
                "[v]=|20\n"
                "[w]=\x94ljy|20\n"
+               "[\x84\x84ni]=kyll\x84|20\n"
                "[] Merkit\n"
                "Aja|A|@RL \x84iti.txt;v@@System printf %s \x84 \"(w)\" > out.txt@@Exit@\n");
-    const Result result = run("--print v merkit", "A");
+    const Result result = run("--print v,\xC3\xA4\xC3\xA4ni merkit", "A");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(ends_with(result.out, "rivi\n")) << result.out;
+    EXPECT_TRUE(ends_with(result.out, "rivi\nkyll\xC3\xA4\n")) << result.out;
     std::ifstream out(dir_ / "out.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "\xC3\xA4\xC3\xB6ljy");
@@ -246,12 +247,13 @@ TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
 // A command that stops while no terminal is there to hand the stop to is
 // continued: the program and its callers go on (with SIGTSTP ignored too).
 TEST_F(CommandLineTest, AStoppedCommandWithoutATerminalGoesOn) {
-    write_file(dir_ / "st.mnu", "[] M\nx|A|@System kill -STOP $$; echo jatkui > done.txt@@Exit 5@\n");
+    write_file(dir_ / "st.mnu",
+               "[] M\nx|A|@System kill -STOP $$; echo jatkui > done.txt@@Exit 5@\n");
     for (const char* wrapper : {"", "sh -c 'trap \"\" TSTP; exec \"$0\" \"$@\"' "}) {
         std::filesystem::remove(dir_ / "done.txt");
-        const Result result = run(std::string("-s KILL 20 ") + wrapper + "'" BIN_DIR
-                                  "/valikko' --exit-code st",
-                                  "A", "", "timeout");
+        const Result result =
+            run(std::string("-s KILL 20 ") + wrapper + "'" BIN_DIR "/valikko' --exit-code st", "A",
+                "", "timeout");
         EXPECT_EQ(result.status, 5) << wrapper;
         EXPECT_EQ(read_file(dir_ / "done.txt"), "jatkui\n") << wrapper;
     }

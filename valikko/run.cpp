@@ -83,7 +83,8 @@ bool planted_by_someone_else(FILE* file, const char* path) {
     else if (info.st_mode & (S_IWGRP | S_IWOTH))
         why = "others can write to it";
     if (!why) return false;
-    std::fprintf(stderr, "valikko: warning: not using '%s' in the current directory: %s", path, why);
+    std::fprintf(stderr, "valikko: warning: not using '%s' in the current directory: %s", path,
+                 why);
     if (info.st_uid == getuid()) std::fprintf(stderr, " (chmod go-w '%s' to use it)", path);
     std::fputc('\n', stderr);
     return true;
@@ -322,7 +323,8 @@ void explain_an_empty_run(long keys_before) {
 // Each value on a line of its own, in the locale's characters.
 void print_variables(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        const char* value = name.empty() ? nullptr : get_var(name.c_str());
+        const std::string cp437_name = locale_text_to_cp437(name);
+        const char* value = name.empty() ? nullptr : get_var(cp437_name.c_str());
         if (!value) {
             std::fprintf(stderr, "valikko: --print: there is no variable '%s'\n", name.c_str());
             std::putchar('\n');

@@ -4,7 +4,9 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -122,10 +124,50 @@ char32_t cp437_to_unicode(unsigned char code) {
     return CP437_UNICODE[code];
 }
 
+namespace {
+
+// The codes by character: the characters below U+0800 (ASCII, the Latin and
+// Greek letters among them) straight from a table, the rest (box drawing,
+// blocks, arrows) by a binary search. Built once.
+class cp437_by_unicode {
+   public:
+    cp437_by_unicode() {
+        for (int16_t& code : small_) code = -1;
+        for (int code = 0; code < 256; ++code) {
+            const char32_t ch = CP437_UNICODE[code];
+            if (ch < SMALL) {
+                if (small_[ch] < 0) small_[ch] = static_cast<int16_t>(code);
+            } else {
+                large_[large_count_++] = {ch, static_cast<unsigned char>(code)};
+            }
+        }
+        std::sort(large_, large_ + large_count_,
+                  [](const entry& a, const entry& b) { return a.ch < b.ch; });
+    }
+    int find(char32_t ch) const {
+        if (ch < SMALL) return small_[ch];
+        const entry* end = large_ + large_count_;
+        const entry* at =
+            std::lower_bound(large_, end, ch, [](const entry& e, char32_t c) { return e.ch < c; });
+        return at != end && at->ch == ch ? at->code : -1;
+    }
+
+   private:
+    static constexpr char32_t SMALL = 0x800;
+    struct entry {
+        char32_t ch;
+        unsigned char code;
+    };
+    int16_t small_[SMALL];
+    entry large_[256];
+    int large_count_ = 0;
+};
+
+}  // namespace
+
 int unicode_to_cp437(char32_t ch) {
-    for (int code = 0; code < 256; ++code)
-        if (CP437_UNICODE[code] == ch) return code;
-    return -1;
+    static const cp437_by_unicode codes;
+    return codes.find(ch);
 }
 
 char cp437_stand_in(unsigned char code) {
@@ -251,6 +293,33 @@ std::string cp437_to_locale_text(const std::string& text) {
             const int latin = latin_byte(cp437_to_unicode(c), charset);
             out += latin >= 0 ? static_cast<char>(latin) : byte;
         }
+    }
+    return out;
+}
+
+std::string locale_text_to_cp437(const std::string& text) {
+    const Charset charset = terminal_charset();
+    if (charset == Charset::ascii || charset == Charset::cp437) return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        char32_t ch = 0;
+        if (charset == Charset::utf8) {
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            ch = length == 1 ? 0xFFFD : c & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                ch = i + k < text.size() ? (ch << 6) | (text[i + k] & 0x3F) : 0xFFFD;
+            i += std::min(length, text.size() - i);
+        } else {
+            ch = latin_unicode(c, charset);
+            ++i;
+        }
+        const int code = unicode_to_cp437(ch);
+        out += code >= 0x80 ? static_cast<char>(code) : '?';
     }
     return out;
 }

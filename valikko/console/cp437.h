@@ -48,3 +48,6 @@ std::string cp437_to_terminal(const char* text, Charset charset);
 // that character; control bytes and what the charset lacks stay the bytes
 // they are, for a stand-in could change what the shell reads.
 std::string cp437_to_locale_text(const std::string& text);
+// The other way: a text in the user's charset (a name given on the command
+// line) in code page 437; what code page 437 lacks becomes '?'.
+std::string locale_text_to_cp437(const std::string& text);

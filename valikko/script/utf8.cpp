@@ -1,7 +1,5 @@
 #include "script/utf8.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -33,38 +31,6 @@ sequence_start start_of(unsigned char b) {
     return {0, 0, 0, 0};
 }
 
-// The characters code page 437 has above 0x7F and for its control codes,
-// sorted by code point for a binary search.
-struct reverse_entry {
-    char32_t code_point;
-    unsigned char code;
-};
-
-class reverse_cp437 {
-   public:
-    reverse_cp437() {
-        for (int code = 1; code < 256; ++code) {
-            const char32_t ch = cp437_to_unicode(static_cast<unsigned char>(code));
-            if (ch >= 0x80) entries_[count_++] = {ch, static_cast<unsigned char>(code)};
-        }
-        std::sort(entries_.begin(), entries_.begin() + count_,
-                  [](const reverse_entry& a, const reverse_entry& b) {
-                      return a.code_point < b.code_point;
-                  });
-    }
-    int find(char32_t ch) const {
-        const auto end = entries_.begin() + count_;
-        const auto at =
-            std::lower_bound(entries_.begin(), end, ch,
-                             [](const reverse_entry& e, char32_t c) { return e.code_point < c; });
-        return at != end && at->code_point == ch ? at->code : -1;
-    }
-
-   private:
-    std::array<reverse_entry, 256> entries_{};
-    std::size_t count_ = 0;
-};
-
 }  // namespace
 
 bool starts_with_utf8_bom(const char* text, std::size_t length) {
@@ -89,31 +55,13 @@ utf8_char next_utf8_char(const char* p, const char* end) {
     return {code, start.length, true, false};
 }
 
-// The two-byte characters (the Latin letters among them) straight from a
-// table; the rest by a search.
-class two_byte_cp437 {
-   public:
-    explicit two_byte_cp437(const reverse_cp437& reverse) {
-        for (char32_t ch = 0; ch < TWO_BYTE_END; ++ch) {
-            const int code = ch < 0x80 ? static_cast<int>(ch) : reverse.find(ch);
-            codes_[ch] = code < 0 ? '?' : static_cast<unsigned char>(code);
-        }
-    }
-    static constexpr char32_t TWO_BYTE_END = 0x800;
-    unsigned char operator[](char32_t ch) const { return codes_[ch]; }
-
-   private:
-    unsigned char codes_[TWO_BYTE_END];
-};
-
 unsigned char cp437_code_of(char32_t ch) {
     if (ch < 0x80) return static_cast<unsigned char>(ch);
-    static const reverse_cp437 reverse;
-    static const two_byte_cp437 two_byte(reverse);
-    if (ch < two_byte_cp437::TWO_BYTE_END) return two_byte[ch];
-    const int code = reverse.find(ch);
+    const int code = unicode_to_cp437(ch);
     return code < 0 ? '?' : static_cast<unsigned char>(code);
 }
+
+namespace {
 
 // Whether the eight bytes at p are all below 0x80.
 bool ascii_word(const char* p) {
@@ -121,6 +69,8 @@ bool ascii_word(const char* p) {
     std::memcpy(&word, p, sizeof word);
     return (word & 0x8080808080808080ull) == 0;
 }
+
+}  // namespace
 
 utf8_reading read_as_utf8(const char* text, std::size_t length, bool cut) {
     const char* end = text + length;
