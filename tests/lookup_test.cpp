@@ -135,6 +135,24 @@ TEST_F(LookupTest, LookupsBetweenKeyReadsAreBudgeted) {
     EXPECT_EQ(name_of(find("[A]")), coded("[A]"));
 }
 
+// A star pattern costs up to text length times pattern length to match, so
+// long names use the comparison budget sooner than short ones.
+TEST_F(LookupTest, LongNamesWeighMoreInTheBudget) {
+    const std::string pattern = "[*" + std::string(150, 'a') + "*b]";
+    std::string script;
+    for (int i = 0; i < 100; ++i) script += pattern + "\n";
+    script += "[" + std::string(150, 'a') + "]\n";
+    load_text(script);
+    MemoryConsole screen;
+    set_console(&screen);
+    const std::string wanted = "[" + std::string(150, 'a') + "]";
+    long found = 0;
+    for (long i = 0; i < MAX_COMPARISONS_PER_KEY / 100 + 10; ++i)
+        found += find(wanted.c_str()) != nullptr;
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, MAX_COMPARISONS_PER_KEY / 101 / 50);
+}
+
 TEST_F(LookupTest, SuccessfulLookupCapturesArguments) {
     load_text("[Dos*]\n[x*]\n");
     fill_slots("keep");

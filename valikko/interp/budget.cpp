@@ -27,8 +27,8 @@ bool lookup_allowed() {
     return true;
 }
 
-void count_comparison() {
-    ++counting().comparisons;
+void count_comparison(long cost) {
+    counting().comparisons += cost;
 }
 
 display_scope::display_scope() {

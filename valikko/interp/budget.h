@@ -14,8 +14,9 @@ constexpr long MAX_DISPLAYS_PER_KEY = 10000;
 
 // Counts one lookup; false when the budget is spent.
 bool lookup_allowed();
-// Counts one name comparison of a lookup.
-void count_comparison();
+// Counts one name comparison of a lookup; a pattern match costs up to its
+// text length times its pattern length, so long names weigh more.
+void count_comparison(long cost = 1);
 
 // A display: allowed() when within both display bounds, and then counted
 // for its lifetime. One that is not allowed shows nothing.

@@ -27,8 +27,10 @@ MENU* find_menu(MENU** menus, const char* name) {
     char* expanded = expand_text(name);
     if (!expanded) return nullptr;
     heap_text owner(expanded);
+    const long text_length = static_cast<long>(std::strlen(expanded));
     for (int i = 0; i < MAX_MENUS && menus[i]; ++i) {
-        count_comparison();
+        const long pattern_length = static_cast<long>(std::strlen(menus[i]->name));
+        count_comparison(1 + text_length * pattern_length / 256);
         if (wildmat(expanded, menus[i]->name) == 0) {
             capture_args(expanded);
             return menus[i];
