@@ -4,6 +4,7 @@
 #include "interp/shell_command.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -460,6 +461,29 @@ TEST_F(SystemCommandTest, ALiteralSystemTextGivenToTheTableRunsWithoutValues) {
     run_command(with_reference.data());
     EXPECT_EQ(-1, get_var_int("ret"));
     EXPECT_FALSE(exists("ref"));
+}
+
+// A menu runs commands all day: the values handed to them leave the
+// environment afterwards and leave nothing behind in memory.
+TEST_F(SystemCommandTest, ValuesLeaveNothingBehind) {
+    const auto run_with = [&](int i) {
+        ASSERT_EQ(0, set_var("v", ("value " + std::to_string(i) + std::string(90, 'x')).c_str()));
+        run_system("System test -n (v)");
+        ASSERT_EQ(0, get_var_int("ret"));
+    };
+    run_with(0);
+    EXPECT_EQ(nullptr, std::getenv("VALIKKO_VALUE_1"));
+#ifndef VALIKKO_SANITIZED
+    // The test console records every command; it forgets them between the
+    // measured rounds, so what is left is the engine's.
+    const auto round = [&](int first) {
+        for (int i = first; i < first + 400; ++i) run_with(i);
+        screen.forget_shell_commands();
+        return mallinfo2().uordblks;
+    };
+    const std::size_t before = round(1);
+    EXPECT_LT(round(401), before + 4096) << "every value kept costs about 120 bytes";
+#endif
 }
 
 }  // namespace

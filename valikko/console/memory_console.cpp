@@ -106,6 +106,9 @@ int MemoryConsole::clear_count() const {
 const std::vector<std::string>& MemoryConsole::shell_commands() const {
     return shell_commands_;
 }
+void MemoryConsole::forget_shell_commands() {
+    shell_commands_.clear();
+}
 void MemoryConsole::set_shell_enabled(bool enabled) {
     shell_enabled_ = enabled;
 }

@@ -49,6 +49,7 @@ class MemoryConsole : public Console {
     // Shell commands: each command line handed over is recorded; when
     // shell_enabled (the default) it is really run with /bin/sh -c.
     const std::vector<std::string>& shell_commands() const;
+    void forget_shell_commands();
     void set_shell_enabled(bool enabled);
 
    private:

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/cp437.h"
 #include "interp/budget.h"
 #include "interp/engine.h"
-#include "console/cp437.h"
 #include "interp/expand.h"
 #include "interp/lookup.h"
 #include "interp/scoped_text.h"
@@ -940,17 +940,22 @@ shell_line prepare_shell_line(const char* line) {
 
 int16_t run_shell_line(const shell_line& line) {
     if (!line.runnable()) return -1;
-    std::vector<std::string> names;
+    // putenv over our own strings: setenv keeps every value it was ever
+    // given, and a menu that runs commands all day would grow with them.
+    std::vector<std::string> entries;
+    entries.reserve(line.values.size());
     bool set = true;
     for (std::size_t i = 0; i < line.values.size() && set; ++i) {
-        names.push_back(VALUE_PREFIX + std::to_string(i + 1));
-        set = setenv(names.back().c_str(), cp437_to_locale_text(line.values[i]).c_str(), 1) == 0;
+        entries.push_back(VALUE_PREFIX + std::to_string(i + 1) + "=" +
+                          cp437_to_locale_text(line.values[i]));
+        set = putenv(entries.back().data()) == 0;
     }
     // A value that could not be put into the environment would arrive empty.
     // The shell and the commands it runs read the user's charset.
     const int16_t status =
         set && run_shell_command(cp437_to_locale_text(line.text).c_str()) >= 0 ? 0 : -1;
-    for (const std::string& name : names) unsetenv(name.c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        unsetenv((VALUE_PREFIX + std::to_string(i + 1)).c_str());
     return status;
 }
 
