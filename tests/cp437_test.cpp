@@ -205,7 +205,8 @@ TEST(Cp437, TypedLatinBytesBecomeTheirCodes) {
             for (const auto& [code, unicode] : glyphs) {
                 std::string glyph;
                 append_utf8(glyph, unicode);
-                if (code >= 0x80 && byte >= 0xA0 && glyph == utf8) expected = code;
+                // The codes from 0xF8 on are the script's own characters.
+                if (code >= 0x80 && code < 0xF8 && byte >= 0xA0 && glyph == utf8) expected = code;
             }
             EXPECT_EQ(typed_byte_to_cp437(static_cast<unsigned char>(byte), set.charset), expected)
                 << set.name << " byte 0x" << std::hex << byte;
@@ -213,6 +214,7 @@ TEST(Cp437, TypedLatinBytesBecomeTheirCodes) {
     }
     EXPECT_EQ(typed_byte_to_cp437(0xE4, Charset::ascii), -1);
     EXPECT_EQ(typed_byte_to_cp437(0x84, Charset::cp437), 0x84);
+    EXPECT_EQ(typed_byte_to_cp437(0xFE, Charset::cp437), -1);
 }
 
 TEST(Cp437, CharsetOfTheLocalesCodeset) {

@@ -129,6 +129,17 @@ const Case CASES[] = {
      "\xe2\x98\xba"
      "e",
      {'e'}},
+    // The codes of the script's own characters never arrive typed: ° and ■
+    // would be '#' and '@' in a value.
+    {"UTF-8 degree sign dropped",
+     "\xc2\xb0"
+     "e",
+     {'e'}},
+    {"UTF-8 black square dropped",
+     "\xe2\x96\xa0"
+     "e",
+     {'e'}},
+    {"UTF-8 last typed code", "\xe2\x89\x88", {0xF7}},  // ≈
     {"UTF-8 broken sequence",
      "\xc3"
      "a",
@@ -194,6 +205,8 @@ TEST(KeyDecoder, TypedBytesOfEachCharset) {
         {Charset::latin1, "\xb6x", {'x'}},                      // ¶ is a control code's glyph
         {Charset::ascii, "\xe4x", {'x'}},
         {Charset::cp437, "\x84\xc9", {0x84, 0xC9}},
+        {Charset::cp437, "\xf8\xfd\xfe\xffx", {'x'}},   // the script's own codes
+        {Charset::latin1, "\xb0\xb2\xb7\xa0x", {'x'}},  // ° ² · no-break space
         {Charset::latin9, "\x1b[Aa", {KEY_UP, 'a'}},
     };
     for (const Case& c : cases) EXPECT_EQ(hex(decode_in(c.charset, c.bytes)), hex(c.keys));

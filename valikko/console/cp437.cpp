@@ -255,11 +255,11 @@ void append_glyph(std::string& out, unsigned char code, Charset charset) {
 
 int typed_byte_to_cp437(unsigned char byte, Charset charset) {
     if (byte < 0x80) return -1;
-    if (charset == Charset::cp437) return byte;
+    if (charset == Charset::cp437) return is_typed_code(byte) ? byte : -1;
     if (!is_latin(charset) || byte < 0xA0) return -1;
-    const int code = unicode_to_cp437(latin_unicode(byte, charset));
     // Only the upper half: a typed glyph of a control code is not that key.
-    return code >= 0x80 ? code : -1;
+    const int code = unicode_to_cp437(latin_unicode(byte, charset));
+    return is_typed_code(code) ? code : -1;
 }
 
 std::string cp437_to_terminal(const char* text) {

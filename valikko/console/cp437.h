@@ -34,8 +34,18 @@ bool terminal_is_utf8();
 // raw control byte: code 0 is a blank, the glyphs of control codes go out
 // as characters or stand-ins.
 void append_glyph(std::string& out, unsigned char code, Charset charset);
+// Typed characters are the codes 0x80 up to this one: the codes from here on
+// (the glyphs ° ∙ · √ ⁿ ² ■ and the no-break space) stand for the script's
+// own characters inside the engine, and a typed one would act as '[', '@'
+// or ';' in a value.
+constexpr int TYPED_CODE_END = 0xF8;
+// Whether a CP437 code may arrive as a typed character.
+constexpr bool is_typed_code(int code) {
+    return code >= 0x80 && code < TYPED_CODE_END;
+}
 // The CP437 code of a byte 0x80-0xFF typed in a single-byte charset; -1
-// when the byte is no character there or CP437 has no such letter or sign.
+// when the byte is no character there, CP437 has no such letter or sign, or
+// it is no typed code.
 int typed_byte_to_cp437(unsigned char byte, Charset charset);
 
 // A CP437 text as the terminal should get it, in the user's charset or the

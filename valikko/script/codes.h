@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/cp437.h"
+
 // Internal codes of the eight special script characters.
 constexpr unsigned char CODE_COMMENT = 0xF8;     // '#'
 constexpr unsigned char CODE_FIELD = 0xF9;       // '|'
@@ -16,6 +18,8 @@ constexpr unsigned char CODE_NAME_OPEN = 0xFC;   // '['
 constexpr unsigned char CODE_NAME_CLOSE = 0xFD;  // ']'
 constexpr unsigned char CODE_COMMAND = 0xFE;     // '@'
 constexpr unsigned char CODE_SEPARATOR = 0xFF;   // ';'
+// The console never hands these over as typed characters.
+static_assert(CODE_COMMENT == TYPED_CODE_END);
 
 // Script character / internal code pairs, ended by a zero pair.
 struct CODE_PAIR {

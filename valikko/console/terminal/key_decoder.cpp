@@ -281,6 +281,6 @@ bool KeyDecoder::resolve_utf8() {
     const bool overlong = (length == 3 && ch < 0x800) || (length == 4 && ch < 0x10000);
     const int code = overlong ? -1 : unicode_to_cp437(ch);
     // Only the upper half: a typed glyph of a control code is not that key.
-    if (code >= 0x80) emit(static_cast<uint16_t>(code));
+    if (is_typed_code(code)) emit(static_cast<uint16_t>(code));
     return true;
 }
