@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "script/loader.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -132,6 +134,11 @@ TEST_F(CommandLineTest, CheckReportsFindingsAndRunsNothing) {
     const Result missing = run("--check bad.mnu nosuch.mnu");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "valikko: cannot read 'nosuch.mnu': No such file or directory\n");
+    write_file(dir_ / "huge.mnu", "[A]\n");
+    fs::resize_file(dir_ / "huge.mnu", MAX_SCRIPT_BYTES + 1);
+    const Result huge = run("--check huge.mnu");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_EQ(huge.err, "valikko: cannot read 'huge.mnu': larger than a script can be (64 MiB)\n");
     const Result nothing = run("--check");
     EXPECT_EQ(nothing.status, 64);
     EXPECT_EQ(nothing.err.rfind("valikko: --check needs the files to check\n", 0), 0u);
@@ -149,7 +156,8 @@ TEST_F(CommandLineTest, FailedOpensNameEachFileAndWhy) {
     struct Case {
         std::string arguments;
         std::string err;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"nosuch", "valikko: cannot open 'nosuch.mnu': No such file or directory\n"},
         {"folder", "valikko: cannot open 'folder.mnu': Is a directory\n"},
         {"pipe", "valikko: cannot open 'pipe.mnu': not a regular file\n"},
@@ -159,6 +167,11 @@ TEST_F(CommandLineTest, FailedOpensNameEachFileAndWhy) {
         {long_name,
          "valikko: cannot open '" + long_name + "': the name is longer than the system allows\n"},
     };
+    write_file(dir_ / "huge.mnu", "[A]\n");
+    fs::resize_file(dir_ / "huge.mnu", MAX_SCRIPT_BYTES + 1);
+    cases.push_back({"huge",
+                     "valikko: cannot open 'huge.mnu': the file is larger than a script can be "
+                     "(64 MiB)\n"});
     for (const Case& c : cases) {
         const Result result = run(c.arguments);
         EXPECT_EQ(result.status, 1) << c.arguments;

@@ -3,6 +3,7 @@
 #include "script/loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -401,6 +402,27 @@ TEST_F(LoaderTest, MissingFileGivesOneAndLeavesTheTable) {
     EXPECT_EQ(menu_table().count, 1);
 }
 
+// A stream that never ends (a device, a file someone keeps writing to) is
+// read up to the largest script and then refused, as a file larger than that.
+TEST_F(LoaderTest, StreamsLargerThanAScriptAreNotLoaded) {
+    struct Case {
+        std::size_t bytes;
+        int16_t status;
+    } cases[] = {{100, LOAD_OK}, {MAX_SCRIPT_BYTES + 1, LOAD_CANNOT_OPEN}};
+    for (const Case& c : cases) {
+        const std::string command = "yes '#' | head -c " + std::to_string(c.bytes);
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        MENU_TABLE table{};
+        EXPECT_EQ(load_script(pipe, table, nullptr), c.status) << c.bytes;
+        release_script(table);
+        pclose(pipe);
+    }
+    const std::string sparse = write_file("[A]\n");
+    ASSERT_EQ(truncate(sparse.c_str(), MAX_SCRIPT_BYTES + 1), 0);
+    EXPECT_EQ(load_file(sparse), LOAD_CANNOT_OPEN);
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: each loads within the limits, fast, without touching memory it
 // does not own (run under the sanitizers).
@@ -475,12 +497,10 @@ TEST_F(LoaderTest, HugeDeclaredLengthsStayWithinSixteenBits) {
         int16_t size;
     };
     const std::vector<Case> cases = {
-        {"[v]=|32767\n", 32767},  // the largest 16-bit capacity
-        {"[v]=|32766\n", 32767},
-        {"[v]=|65536\n", 32767},  // held at the largest, not wrapped to 0
-        {"[v]=|65546\n", 32767},  // not wrapped to 10
-        {"[v]=|-5\n", 1},
-        {"[v]=x|99999999999999999999\n", 32767},
+        {"[v]=|32767\n", 32767},                           // the largest 16-bit capacity
+        {"[v]=|32766\n", 32767}, {"[v]=|65536\n", 32767},  // held at the largest, not wrapped to 0
+        {"[v]=|65546\n", 32767},                           // not wrapped to 10
+        {"[v]=|-5\n", 1},        {"[v]=x|99999999999999999999\n", 32767},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(load_text(c.script), 0) << c.script;

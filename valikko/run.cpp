@@ -36,9 +36,6 @@ namespace {
 // terminator.
 constexpr int FILE_NAME_SIZE = PATH_MAX + 8;
 constexpr int LOAD_ERROR_SIZE = 80;
-// A script is at most 300 sections of 26 lines of 300 bytes, 2.3 MB; even
-// with long comments no script comes near this. Bigger files are not read.
-constexpr off_t MAX_SCRIPT_BYTES = 64L * 1024 * 1024;
 
 // Exit statuses besides 0 and the load codes 1-3.
 constexpr int EXIT_TERMINAL = 4;
@@ -110,8 +107,9 @@ FILE* open_with_mode(const char* path, const char* mode, std::vector<open_attemp
     return file;
 }
 
+// As open_script; opened_path, when given, is set to the path that opened.
 FILE* open_script(const char* name, const char* ext, const char* mode, char** base_name_out,
-                  std::vector<open_attempt>* attempts) {
+                  std::vector<open_attempt>* attempts, const char** opened_path = nullptr) {
     static char derived[FILE_NAME_SIZE];
     if (base_name_out) *base_name_out = nullptr;
     if (!name) return nullptr;
@@ -129,6 +127,7 @@ FILE* open_script(const char* name, const char* ext, const char* mode, char** ba
     FILE* file = nullptr;
     struct stat refused {};
     bool was_refused = false;
+    const char* path = base;
     if (base != derived && *base) {
         file = open_with_mode(base, mode, attempts);
         if (file && planted_by_someone_else(file, base)) {
@@ -137,7 +136,10 @@ FILE* open_script(const char* name, const char* ext, const char* mode, char** ba
             file = nullptr;
         }
     }
-    if (!file) file = open_with_mode(derived, mode, attempts);
+    if (!file) {
+        path = derived;
+        file = open_with_mode(derived, mode, attempts);
+    }
     // The path may name the refused file itself ("./m", a "." directory):
     // it is not used that way either.
     struct stat opened {};
@@ -148,6 +150,7 @@ FILE* open_script(const char* name, const char* ext, const char* mode, char** ba
         note_failure(attempts, derived, "it is the file not used in the current directory");
     }
     if (file && base_name_out) *base_name_out = base;
+    if (file && opened_path) *opened_path = path;
     return file;
 }
 
@@ -158,17 +161,14 @@ void append_decoded(char* dest, int16_t size, const char* text) {
 
 int16_t load_script_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs,
                          std::vector<open_attempt>* attempts) {
-    FILE* file = open_script(file_name, ".mnu", "rt", nullptr, attempts);
+    const char* path = nullptr;
+    FILE* file = open_script(file_name, ".mnu", "rt", nullptr, attempts, &path);
     if (!file) return LOAD_CANNOT_OPEN;
-    struct stat info {};
-    if (fstat(fileno(file), &info) == 0 && info.st_size > MAX_SCRIPT_BYTES) {
-        note_failure(attempts, file_name, "the file is larger than a script can be (64 MiB)");
-        std::fclose(file);
-        return LOAD_CANNOT_OPEN;
-    }
     if (run) run->app_funcs = app_funcs;
     const load_status status = load_script(file, menu_table(), app_funcs);
     std::fclose(file);
+    if (status == LOAD_CANNOT_OPEN)
+        note_failure(attempts, path, "the file is larger than a script can be (64 MiB)");
     return status;
 }
 

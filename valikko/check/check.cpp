@@ -124,7 +124,9 @@ void print(const char* file, const std::vector<finding>& findings, FILE* out) {
 
 void report_unreadable(FILE* err, const char* file, int why) {
     std::fprintf(err, "valikko: cannot read '%s': %s\n", file,
-                 why == EINVAL ? "not a regular file" : std::strerror(why));
+                 why == EINVAL  ? "not a regular file"
+                 : why == EFBIG ? "larger than a script can be (64 MiB)"
+                                : std::strerror(why));
 }
 
 check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, FILE* err) {
@@ -136,9 +138,9 @@ check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, 
     checked_script script;
     script.app_funcs = app_funcs;
     line_recorder recorder(script);
-    load_script(stream, script.table, app_funcs, &recorder);
-    const bool failed = std::ferror(stream) != 0;
-    const int why = errno;
+    const load_status status = load_script(stream, script.table, app_funcs, &recorder);
+    const bool failed = std::ferror(stream) != 0 || status == LOAD_CANNOT_OPEN;
+    const int why = status == LOAD_CANNOT_OPEN ? EFBIG : errno;
     std::fclose(stream);
     if (failed) {
         report_unreadable(err, file, why);

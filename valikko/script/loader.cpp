@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -387,18 +388,27 @@ std::size_t room_of(const text_block* block) {
 }
 
 // The whole stream, in a block of its own; its size the file's when the
-// stream tells it. Null when memory runs out.
-text_block* read_stream(FILE* file, std::size_t& length) {
+// stream tells it. Null when memory runs out, or when the stream has more
+// than MAX_SCRIPT_BYTES (a pipe or device that never ends), and then
+// too_large is set.
+text_block* read_stream(FILE* file, std::size_t& length, bool& too_large) {
     struct stat info {};
     std::size_t room = 64 * 1024;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0)
+    too_large = false;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+        too_large = static_cast<std::uintmax_t>(info.st_size) > MAX_SCRIPT_BYTES;
+        if (too_large) return nullptr;
         room = static_cast<std::size_t>(info.st_size) + 1;
+    }
     text_block* block = new_text_block(room);
     length = 0;
     while (block) {
         length += std::fread(bytes_of(block) + length, 1, room_of(block) - length, file);
         if (length < room_of(block)) return block;  // the end of the stream, or an error
-        text_block* larger = new_text_block(room_of(block) * 2);
+        too_large = length > MAX_SCRIPT_BYTES;
+        text_block* larger =
+            too_large ? nullptr
+                      : new_text_block(std::min(room_of(block) * 2, MAX_SCRIPT_BYTES + 1));
         if (larger) std::memcpy(bytes_of(larger), bytes_of(block), length);
         munmap(block, block->mapped);
         block = larger;
@@ -475,8 +485,9 @@ load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs
     table.menus = static_cast<MENU**>(std::calloc(MAX_MENUS, sizeof(MENU*)));
     if (!table.menus) return LOAD_OUT_OF_MEMORY;
     std::size_t length = 0;
-    table.texts = read_stream(file, length);
-    if (!table.texts) return LOAD_OUT_OF_MEMORY;
+    bool too_large = false;
+    table.texts = read_stream(file, length, too_large);
+    if (!table.texts) return too_large ? LOAD_CANNOT_OPEN : LOAD_OUT_OF_MEMORY;
 
     char* text = bytes_of(table.texts);
     const bool utf8 = is_utf8_text(text, length);

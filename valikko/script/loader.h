@@ -10,10 +10,15 @@
 
 enum load_status : int16_t {
     LOAD_OK = 0,
-    LOAD_CANNOT_OPEN = 1,     // the script file cannot be opened (the caller's to report)
+    LOAD_CANNOT_OPEN = 1,     // cannot be opened (the caller's to report), or is too large
     LOAD_TOO_MANY_MENUS = 2,  // a 301st section header
     LOAD_OUT_OF_MEMORY = 3,   // no memory for the section table or a section
 };
+
+// The largest script read: a stream with more is not loaded. A script is
+// at most 300 sections of 26 lines of 300 bytes, 2.3 MB; even with long
+// comments no script comes near this.
+constexpr std::size_t MAX_SCRIPT_BYTES = 64 * 1024 * 1024;
 
 // A line as the loader takes it up.
 struct script_line {
