@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,8 +357,9 @@ int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_optio
         std::fprintf(stderr, "valikko: %s\n", why);
         return EXIT_TERMINAL;
     }
-    TerminalConsole terminal(STDIN_FILENO, screen_fd);
-    if (own_terminal) set_console(&terminal);
+    // Only a terminal of our own is looked up in terminfo.
+    std::optional<TerminalConsole> terminal;
+    if (own_terminal) set_console(&terminal.emplace(STDIN_FILENO, screen_fd));
     bool out_of_memory = false;
     const long keys_before = keys_read();
     try {
@@ -367,8 +369,8 @@ int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_optio
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     }
-    if (own_terminal) {
-        terminal.restore();
+    if (terminal) {
+        terminal->restore();
         set_console(nullptr);
     }
     if (out_of_memory) {
