@@ -301,6 +301,13 @@ bool parse_command_line(int argc, char** argv, command_line& line) {
 
 // --- The run ------------------------------------------------------------
 
+// Said as a load that ran out of memory is; the status is the same.
+int report_out_of_memory() {
+    std::printf("%s\n", cp437_to_terminal(load_error_name(LOAD_OUT_OF_MEMORY)).c_str());
+    std::fflush(stdout);
+    return LOAD_OUT_OF_MEMORY;
+}
+
 void report_open_failures(const std::vector<open_attempt>& attempts) {
     for (const open_attempt& attempt : attempts)
         std::fprintf(stderr, "valikko: cannot open '%s': %s\n", attempt.path.c_str(),
@@ -311,8 +318,6 @@ void report_open_failures(const std::vector<open_attempt>& attempts) {
 // mistakes of a new script, which at run time simply end it.
 void explain_an_empty_run(long keys_before) {
     if (keys_read() > keys_before || exit_requested()) return;
-    static const char START_NAME[] = {static_cast<char>(CODE_NAME_OPEN),
-                                      static_cast<char>(CODE_NAME_CLOSE), 0};
     MENU* start = find_menu(menu_table().menus, START_NAME);
     if (!start)
         std::fprintf(stderr, "valikko: the script has no start section [] (a section named [])\n");
@@ -373,11 +378,7 @@ int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_optio
         terminal->restore();
         set_console(nullptr);
     }
-    if (out_of_memory) {
-        std::printf("%s\n", cp437_to_terminal(load_error_name(LOAD_OUT_OF_MEMORY)).c_str());
-        std::fflush(stdout);
-        return LOAD_OUT_OF_MEMORY;
-    }
+    if (out_of_memory) return report_out_of_memory();
     explain_an_empty_run(keys_before);
     print_variables(options.print_names);
     if (options.exit_code && exit_requested()) return static_cast<uint8_t>(exit_code());
@@ -472,9 +473,7 @@ int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs) {
         const std::string own = own_script_name(argc > 0 && argv ? argv[0] : nullptr);
         return run_script(own.c_str(), app_funcs, line.run);
     } catch (const std::bad_alloc&) {
-        std::printf("%s\n", cp437_to_terminal(load_error_name(LOAD_OUT_OF_MEMORY)).c_str());
-        std::fflush(stdout);
-        return LOAD_OUT_OF_MEMORY;
+        return report_out_of_memory();
     }
 }
 
@@ -482,9 +481,7 @@ int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs) {
     try {
         return static_cast<int16_t>(run_script(file_name, app_funcs, run_options{}));
     } catch (const std::bad_alloc&) {
-        std::printf("%s\n", cp437_to_terminal(load_error_name(LOAD_OUT_OF_MEMORY)).c_str());
-        std::fflush(stdout);
-        return LOAD_OUT_OF_MEMORY;
+        return report_out_of_memory();
     }
 }
 

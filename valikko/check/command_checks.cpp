@@ -17,8 +17,6 @@
 
 namespace {
 
-// The longest System command line the shell is given.
-constexpr std::size_t SYSTEM_LINE_LIMIT = 123;
 constexpr int NAME_BUFFER_SIZE = 80;  // as the engine copies looked-up names
 // What stands in a command for the value of a reference: unknown here.
 constexpr char UNKNOWN = '\x01';
@@ -133,10 +131,10 @@ std::string with_references(const std::string& line) {
 void check_system(const item_place& at, const std::string& command) {
     const std::string line = operand(command, 7);
     const std::size_t length = literal_length(line);
-    if (length > SYSTEM_LINE_LIMIT) {
+    if (length > MAX_SHELL_LINE) {
         at.script.note(at.line, "System line of " + std::to_string(length) +
                                     " characters without its values: over " +
-                                    std::to_string(SYSTEM_LINE_LIMIT) + ", it never runs");
+                                    std::to_string(MAX_SHELL_LINE) + ", it never runs");
         return;
     }
     if (!is_unknown(line)) return;
@@ -150,7 +148,7 @@ void check_system(const item_place& at, const std::string& command) {
         at.script.note(at.line,
                        "System line never runs: a value stands where the shell cannot take it as "
                        "one quoted word");
-    else if (prepared.second_shell || reference_reaches_second_shell(referring.c_str()))
+    else if (prepared.second_shell)
         at.script.note(at.line,
                        "System line hands a value to a second shell, which runs it as code");
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-const char START_NAME[] = {static_cast<char>(CODE_NAME_OPEN), static_cast<char>(CODE_NAME_CLOSE),
-                           0};
-
 // Whether every name the later pattern matches is matched by the earlier
 // one, which the first-match lookup then always finds instead. Matching the
 // later pattern as a text decides it, unless the earlier one's '?' would

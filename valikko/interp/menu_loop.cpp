@@ -17,9 +17,6 @@ namespace {
 
 constexpr int NAME_BUFFER_SIZE = 80;
 
-// The empty bracketed name: the start section's name.
-const char START_NAME[] = {static_cast<char>(CODE_NAME_OPEN), static_cast<char>(CODE_NAME_CLOSE),
-                           0};
 // Enter, space and Esc answer every message.
 const char MESSAGE_ANSWER_KEYS[] = "\r \x1b";
 

@@ -19,6 +19,7 @@
 #include "screen/screen.h"
 #include "script/codes.h"
 #include "script/loader.h"
+#include "script/number.h"
 #include "valikko.h"
 
 namespace {
@@ -33,9 +34,6 @@ constexpr std::size_t MAX_PENDING_HEREDOCS = 16;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 bool is_name_start(char c) {
     return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

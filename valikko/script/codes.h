@@ -18,6 +18,9 @@ constexpr unsigned char CODE_NAME_OPEN = 0xFC;   // '['
 constexpr unsigned char CODE_NAME_CLOSE = 0xFD;  // ']'
 constexpr unsigned char CODE_COMMAND = 0xFE;     // '@'
 constexpr unsigned char CODE_SEPARATOR = 0xFF;   // ';'
+// The start section's name, "[]" in codes.
+inline constexpr char START_NAME[] = {static_cast<char>(CODE_NAME_OPEN),
+                                      static_cast<char>(CODE_NAME_CLOSE), 0};
 // The console never hands these over as typed characters.
 static_assert(CODE_COMMENT == TYPED_CODE_END);
 
