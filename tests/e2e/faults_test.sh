@@ -73,7 +73,7 @@ EOF
 start_session() {
     local columns=$1 rows=$2
     tmux_ kill-session -t "$SESSION" >/dev/null 2>&1
-    tmux_ new-session -d -s "$SESSION" -x "$columns" -y "$rows" -c "$WORK" \
+    new_session -d -s "$SESSION" -x "$columns" -y "$rows" -c "$WORK" \
         "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen bash --norc --noprofile" ||
         { fail "tmux did not start"; exit 1; }
     run_in_pane "PS1='$ '"

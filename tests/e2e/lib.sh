@@ -21,6 +21,17 @@ e2e_cleanup() {
     rm -rf "$WORK" 2>/dev/null || { sleep 0.2; rm -rf "$WORK"; }
 }
 
+# A new session (new-session's arguments). Just after the last session of
+# a server has ended, the server may still be going away and turn the
+# client down ("server exited unexpectedly"): tried again for up to 5 s.
+new_session() {
+    local tries=50
+    until tmux_ new-session "$@" 2>/dev/null; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+
 screen() { tmux_ capture-pane -p -t "$SESSION"; }
 send() { tmux_ send-keys -t "$SESSION" "$@"; }
 

@@ -32,7 +32,7 @@ run_in_pane() {
 # given there).
 start_shell() {
     tmux_ kill-session -t "$SESSION" >/dev/null 2>&1
-    tmux_ new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
+    new_session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
         "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen $* bash --norc --noprofile" ||
         { check_failed "tmux did not start"; exit 1; }
     run_in_pane "PS1='$ '; ulimit -c 0"

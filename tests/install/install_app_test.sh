@@ -102,7 +102,7 @@ drive() {
     local dir=$1
     tmux_ kill-server >/dev/null 2>&1
     rm -f "$WORK/before" "$WORK/after"
-    tmux_ new-session -d -s "$SESSION" -x 80 -y 25 -c "$dir" \
+    new_session -d -s "$SESSION" -x 80 -y 25 -c "$dir" \
         "env LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
     send "stty -g > '$WORK/before'" Enter
     expect_file "$WORK/before"
