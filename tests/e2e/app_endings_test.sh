@@ -33,8 +33,9 @@ check_restored exit 3 "Sovellusvalikko"
 # --- started in the background: stopped before touching the terminal,
 # then brought to the foreground
 cases=$((cases + 1))
+# The first case's files must not stand for this one's.
+rm -f "$WORK/pid" "$WORK/status" "$WORK/after" "$WORK/how"
 run_in_pane "stty -g > '$WORK/before'; clear; echo normal-screen-background"
-rm -f "$WORK/pid"
 send -l "'$VALIKKO' '$WORK/menu.mnu' & echo \$! > '$WORK/pid'"
 send Enter
 wait_for_file "$WORK/pid" || check_failed "background: the program did not start"
