@@ -81,10 +81,15 @@ bench:
 	JOBS=$(JOBS) bash bench/run.sh
 
 # libFuzzer targets (clang), built in build-fuzz; each runs FUZZ_SECONDS.
+# Then the System line property test runs FUZZ_SHELL_CASES command texts
+# (ten times what `make test` runs), each with every hostile value under
+# dash and bash.
 FUZZ_SECONDS ?= 60
-fuzz:
+FUZZ_SHELL_CASES ?= 2500
+fuzz: deps build
 	$(MAKE) -C fuzz -j $(JOBS) all OUT=$(CURDIR)/build-fuzz
 	$(MAKE) -C fuzz run OUT=$(CURDIR)/build-fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+	VALIKKO_SHELL_CASES=$(FUZZ_SHELL_CASES) $(BUILD)/tests/shell_property_test
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
