@@ -326,10 +326,6 @@ const char* shown_term_name() {
     return name;
 }
 
-}  // namespace
-
-namespace {
-
 // Started in the background, the program waits to be brought to the
 // foreground, as every program that sets the terminal's modes does: a
 // change of the modes with SIGTTOU in force stops it until `fg`. (One that
@@ -396,10 +392,7 @@ void tty_before_command() {
 
 CommandTerminal tty_command_terminal() {
     CommandTerminal terminal;
-    if (isatty(state.in_fd))
-        terminal.fd = state.in_fd;
-    else if (isatty(state.out_fd))
-        terminal.fd = state.out_fd;
+    terminal.fd = terminal_fd();
     if (state.handled[SIGTSTP]) terminal.stopped = stop_with_command;
     return terminal;
 }
