@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/utf8.h"
+
 namespace {
 
 // The Unicode character of each CP437 glyph. 0x00 has no glyph of its own.
@@ -309,11 +311,9 @@ std::string locale_text_to_cp437(const std::string& text) {
         }
         char32_t ch = 0;
         if (charset == Charset::utf8) {
-            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            ch = length == 1 ? 0xFFFD : c & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                ch = i + k < text.size() ? (ch << 6) | (text[i + k] & 0x3F) : 0xFFFD;
-            i += std::min(length, text.size() - i);
+            const utf8_char read = next_utf8_char(text.data() + i, text.data() + text.size());
+            ch = read.valid ? read.code : 0xFFFD;
+            i += read.length;
         } else {
             ch = latin_unicode(c, charset);
             ++i;

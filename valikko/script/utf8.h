@@ -5,25 +5,12 @@
 
 #include <cstddef>
 
+#include "console/utf8.h"
+
 // The UTF-8 byte-order mark.
 constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
 constexpr std::size_t UTF8_BOM_LENGTH = 3;
 bool starts_with_utf8_bom(const char* text, std::size_t length);
-
-// The longest UTF-8 form of a character, in bytes.
-constexpr std::size_t UTF8_MAX_CHAR = 4;
-
-// One character of UTF-8 text. A byte that starts no valid sequence (an
-// overlong form, a surrogate, a stray continuation byte, ...) is one invalid
-// character of length 1. A valid start cut off by the end of the text is
-// `truncated`, also of length 1.
-struct utf8_char {
-    char32_t code;  // the code point; the byte itself when not valid
-    std::size_t length;
-    bool valid;
-    bool truncated;
-};
-utf8_char next_utf8_char(const char* p, const char* end);
 
 // The code page 437 code of a character; '?' when code page 437 lacks it.
 // The characters below 0x80 are their own codes.

@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -94,15 +95,6 @@ bool is_final_byte(unsigned char c) {
 }
 bool is_parameter_or_intermediate(unsigned char c) {
     return c >= 0x20 && c <= 0x3F;
-}
-
-// The length of a UTF-8 sequence from its lead byte; 0 for a byte that
-// cannot start one.
-int utf8_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 }  // namespace
@@ -265,21 +257,16 @@ bool KeyDecoder::resolve_escape() {
 }
 
 bool KeyDecoder::resolve_utf8() {
-    const unsigned char lead = static_cast<unsigned char>(pending_[0]);
-    const int length = utf8_length(lead);
-    if (length == 0) return true;  // a stray continuation or invalid byte
-    const unsigned char last = static_cast<unsigned char>(pending_.back());
-    if (pending_.size() > 1 && (last & 0xC0) != 0x80) {
+    const utf8_char c = next_utf8_char(pending_.data(), pending_.data() + pending_.size());
+    if (c.truncated) return false;  // the rest of the character is still to come
+    if (!c.valid) {
+        if (pending_.size() == 1) return true;  // a byte that starts no character
         // A broken sequence: drop it, the new byte starts afresh.
         pending_.erase(0, pending_.size() - 1);
         resolve();
         return pending_.empty();
     }
-    if (static_cast<int>(pending_.size()) < length) return false;
-    char32_t ch = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) ch = (ch << 6) | (pending_[i] & 0x3F);
-    const bool overlong = (length == 3 && ch < 0x800) || (length == 4 && ch < 0x10000);
-    const int code = overlong ? -1 : unicode_to_cp437(ch);
+    const int code = unicode_to_cp437(c.code);
     // Only the upper half: a typed glyph of a control code is not that key.
     if (is_typed_code(code)) emit(static_cast<uint16_t>(code));
     return true;
