@@ -257,6 +257,15 @@ TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
     EXPECT_EQ(text, "\xC3\xA4\xC3\xB6ljy");
 }
 
+// A broken UTF-8 sequence in a name is one '?': the byte after it is kept.
+TEST_F(CommandLineTest, ABrokenCharacterInANameKeepsTheNextByte) {
+    write_file(dir_ / "rikki.mnu", "[?b]=arvo|20\n[] Rikki\nLoppu|L|@Exit@\n");
+    const Result result = run("--print \xC3\x62 rikki", "L");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ends_with(result.out, "arvo\n")) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
 // A command that stops while no terminal is there to hand the stop to is
 // continued: the program and its callers go on (with SIGTSTP ignored too).
 TEST_F(CommandLineTest, AStoppedCommandWithoutATerminalGoesOn) {
