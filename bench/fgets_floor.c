@@ -4,15 +4,12 @@
  *
  *   bench_fgets_floor FILE FRAME */
 #include <stdio.h>
-#include <string.h>
-#include <termios.h>
-#include <unistd.h>
+
+#include "floor_frame.h"
 
 /* valikko keeps at most 299 characters of a line; one more for the line
  * feed and the terminator, so each line of a script comes in one call. */
 #define LINE_ROOM (300 + 1)
-
-static const char restore[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 static int read_lines(const char* path) {
     static char stream_buffer[64 * 1024];
@@ -30,22 +27,5 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     if (read_lines(argv[1]) < 0) return 1;
 
-    struct termios saved, raw;
-    int tty = tcgetattr(0, &saved) == 0;
-    if (tty) {
-        raw = saved;
-        cfmakeraw(&raw);
-        tcsetattr(0, TCSANOW, &raw);
-    }
-
-    size_t length = strlen(argv[2]);
-    if (write(1, argv[2], length) != (ssize_t)length) return 1;
-
-    char key;
-    while (read(0, &key, 1) < 0) {
-    }
-
-    if (write(1, restore, sizeof restore - 1) < 0) return 1;
-    if (tty) tcsetattr(0, TCSADRAIN, &saved);
-    return 0;
+    return show_frame_until_key(argv[2]);
 }

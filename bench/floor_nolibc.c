@@ -5,6 +5,9 @@
 
 typedef unsigned long size_t;
 
+#define FLOOR_WITHOUT_LIBC
+#include "floor_frame.h"
+
 enum { SYS_read = 0, SYS_write = 1, SYS_ioctl = 16, SYS_exit_group = 231 };
 enum { TCGETS = 0x5401, TCSETS = 0x5402, TCSETSW = 0x5403 };
 
@@ -47,7 +50,6 @@ static long syscall3(long number, long a, long b, long c) {
     return result;
 }
 
-static const char restore[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 static int floor_main(long argc, char** argv) {
     if (argc != 2) return 2;
@@ -73,7 +75,7 @@ static int floor_main(long argc, char** argv) {
     while (syscall3(SYS_read, 0, (long)&key, 1) < 0) {
     }
 
-    syscall3(SYS_write, 1, (long)restore, sizeof restore - 1);
+    syscall3(SYS_write, 1, (long)floor_restore, sizeof floor_restore - 1);
     if (tty) syscall3(SYS_ioctl, 0, TCSETSW, (long)&saved);
     return 0;
 }
