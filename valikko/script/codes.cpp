@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/code_table.h"
+#include "script/number.h"
 
 char script_character(char byte) {
     for (const CODE_PAIR* pair = script_codes; pair->code != 0; ++pair)
@@ -15,17 +16,6 @@ char script_character(char byte) {
 const CODE_PAIR escape_codes[] = {
     {'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'b', 0x08}, {'a', 0x07}, {'\\', '\\'}, {0, 0},
 };
-
-namespace {
-
-int hex_digit_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 const script_code_table& script_code_tables() {
     static const script_code_table tables;
@@ -67,12 +57,12 @@ char decode_escape(char** cursor) {
         }
         // \0x with no digit gives a plain 'x' and the text goes on after it.
         char* q = p + 3;
-        if (hex_digit_value(static_cast<unsigned char>(*q)) < 0) {
+        if (digit_value(static_cast<unsigned char>(*q), 16) < 0) {
             *cursor = p + 2;
             return 'x';
         }
         unsigned value = 0;
-        for (int digit; (digit = hex_digit_value(static_cast<unsigned char>(*q))) >= 0; ++q)
+        for (int digit; (digit = digit_value(static_cast<unsigned char>(*q), 16)) >= 0; ++q)
             value = (value * 16 + static_cast<unsigned>(digit)) & 0xFF;
         *cursor = q - 1;
         return static_cast<char>(value);

@@ -12,17 +12,6 @@ const unsigned char* skip_white_space(const char* text) {
     return p;
 }
 
-int digit_value(unsigned char c, unsigned base) {
-    unsigned value = 99;
-    if (is_digit(c))
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value < base ? static_cast<int>(value) : -1;
-}
-
 // Digits of the base from q on; their value's low 32 bits. False when there
 // is none.
 bool read_digits(const unsigned char*& q, unsigned base, uint32_t& value) {

@@ -7,6 +7,18 @@
 inline bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
+// The value of a digit of the base (up to 16, either case of a-f); -1 for
+// any other character.
+inline int digit_value(unsigned char c, unsigned base) {
+    unsigned value = 99;
+    if (is_digit(c))
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? static_cast<int>(value) : -1;
+}
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 inline bool is_white_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
