@@ -23,10 +23,6 @@ char* find_command_code(char* text) {
     return nullptr;
 }
 
-bool is_system_command(const char* command) {
-    return wildmat(command, SYSTEM_PATTERN) == 0;
-}
-
 // A System command is prepared from its own text, so that no value becomes
 // part of the line the shell reads (shell_command.h); one that is a System
 // command only after expansion runs nothing. Any other command is expanded
@@ -120,4 +116,8 @@ int16_t run_command(char* command) {
     if (!section) return 1;
     show_section(section);
     return 0;
+}
+
+bool is_system_command(const char* command) {
+    return wildmat(command, SYSTEM_PATTERN) == 0;
 }

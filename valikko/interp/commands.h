@@ -19,6 +19,8 @@ extern const COMMAND command_table[];
 
 int16_t run_commands(char* text);
 int16_t run_command(char* command);
+// Whether a command (the text between its @ codes) is a System command.
+bool is_system_command(const char* command);
 
 // Flow and variable commands.
 const char* cmd_run(char* command);

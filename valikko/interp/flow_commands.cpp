@@ -116,7 +116,7 @@ bool inside_system_command(const std::string& text, std::size_t begin, std::size
     const std::size_t closing = text.find(code, end);
     const std::string command = text.substr(
         opening + 1, closing == std::string::npos ? std::string::npos : closing - opening - 1);
-    return wildmat(command.c_str(), "System *") == 0;
+    return is_system_command(command.c_str());
 }
 
 // The literal text of a format from begin to end: "%%" is one '%'.
