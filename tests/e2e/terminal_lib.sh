@@ -27,12 +27,12 @@ run_in_pane() {
     wait_for "done-$number" || check_failed "pane command did not finish: $1"
 }
 
-# A fresh session: a plain shell in the scratch directory, no core files.
-# Extra arguments go into its environment (LANG=C.UTF-8 TERM=screen unless
-# given there).
+# A fresh session: a plain shell in the scratch directory, no core files,
+# PANE_COLUMNS x PANE_ROWS (80x25 unless set). Extra arguments go into its
+# environment (LANG=C.UTF-8 TERM=screen unless given there).
 start_shell() {
     tmux_ kill-session -t "$SESSION" >/dev/null 2>&1
-    new_session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
+    new_session -d -s "$SESSION" -x "${PANE_COLUMNS:-80}" -y "${PANE_ROWS:-25}" -c "$WORK" \
         "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen $* bash --norc --noprofile" ||
         { check_failed "tmux did not start"; exit 1; }
     run_in_pane "PS1='$ '; ulimit -c 0"
@@ -75,25 +75,28 @@ start_menu() {
 
 # The terminal after the program: its status (and the signal that ended it
 # for a status over 128), the stty settings, the normal screen with what it
-# held before (unless $4 is "erased": a command cleared it itself), autowrap
-# and the cursor on, typed text echoed.
+# held before (its normal-screen line, or the text $4 gives; none when $4 is
+# "erased": a command cleared it itself), autowrap and the cursor on, typed
+# text echoed. $5 and $6 name other status and settings files than the
+# start's.
 check_restored() {
-    local name=$1 expected_status=$2 menu_text=$3 normal_text=${4:-kept}
-    wait_for_file "$WORK/after" || { check_failed "$name: the program did not end"; return; }
+    local name=$1 expected_status=$2 menu_text=$3 normal_text=${4:-normal-screen-$1}
+    local status_file=${5:-$WORK/status} after_file=${6:-$WORK/after}
+    wait_for_file "$after_file" || { check_failed "$name: the program did not end"; return; }
     local status
-    status=$(cat "$WORK/status")
+    status=$(cat "$status_file")
     [ "$status" = "$expected_status" ] || check_failed "$name: exit status $status, expected $expected_status"
     if [ "$expected_status" -gt 128 ] && [ -e "$WORK/how" ]; then
         [ "$(cat "$WORK/how")" = "signal $((expected_status - 128))" ] ||
             check_failed "$name: ended by '$(cat "$WORK/how")', not by signal $((expected_status - 128))"
     fi
-    cmp -s "$WORK/before" "$WORK/after" ||
-        check_failed "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
+    cmp -s "$WORK/before" "$after_file" ||
+        check_failed "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$after_file")"
     local flags
     flags=$(tmux_ display-message -p -t "$SESSION" '#{alternate_on} #{cursor_flag} #{wrap_flag}')
     [ "$flags" = "0 1 1" ] || check_failed "$name: alternate screen, cursor, autowrap are '$flags', expected '0 1 1'"
-    if [ "$normal_text" = kept ]; then
-        wait_for "normal-screen-$name" || check_failed "$name: the normal screen's text is not back"
+    if [ "$normal_text" != erased ]; then
+        wait_for "$normal_text" || check_failed "$name: the normal screen's text is not back"
     fi
     screen | grep -qF -- "$menu_text" && check_failed "$name: the menu is still on the screen"
     send -l "echo typed-$name"
@@ -101,8 +104,11 @@ check_restored() {
     send C-u
     # Autowrap as the terminal shows it: a 100-character line goes on in
     # the next row.
+    local width
+    width=$(pane_flag pane_width)
     run_in_pane "clear; printf 'x%.0s' \$(seq 99); echo W"
-    screen | grep -qx -- "$(printf 'x%.0s' $(seq 19))W" || check_failed "$name: a long line did not wrap: $(screen)"
+    screen | grep -qx -- "$(printf 'x%.0s' $(seq $((99 - width))))W" ||
+        check_failed "$name: a long line did not wrap: $(screen)"
 }
 
 # A stopped process ('T' in /proc): a Ctrl+Z has taken effect on it, not

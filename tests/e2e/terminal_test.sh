@@ -5,40 +5,18 @@
 # Usage: terminal_test.sh BIN_DIR
 set -u
 
-BIN_DIR=${1:?usage: terminal_test.sh BIN_DIR}
+BIN_DIR=$(cd "${1:?usage: terminal_test.sh BIN_DIR}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
 KEYECHO="$BIN_DIR/keyecho"
-EXIT_STATUS="$BIN_DIR/exit_status"
-
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
-if [ ! -x "$KEYECHO" ] || [ ! -x "$EXIT_STATUS" ]; then
-    echo "FAIL: $KEYECHO or $EXIT_STATUS not built"
-    exit 1
-fi
-
 SESSION="test"
 # shellcheck source=lib.sh
-source "$(cd "$(dirname "$0")" && pwd)/lib.sh"
+source "$HERE/lib.sh"
 e2e_start valikko_terminal_
-failures=0
+# shellcheck source=terminal_lib.sh
+source "$HERE/terminal_lib.sh"
 
-# A failed check is counted and the others still run.
-fail_check() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# Runs a shell command line in the pane and waits for its marker.
-run_in_pane() {
-    # The shell puts the marker together, so that the typed line, which the
-    # screen shows at once, does not already hold it.
-    local number=$RANDOM$RANDOM
-    send -l "$1; echo done-\"\"$number"
-    send Enter
-    wait_for "done-$number" || fail_check "pane command did not finish: $1"
-}
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
+[ -x "$KEYECHO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: $KEYECHO or $EXIT_STATUS not built"; exit 1; }
 
 # Starts keyecho in the pane with the settings saved first; the shell
 # records its exit status and the settings afterwards, exit_status how it
@@ -49,45 +27,33 @@ start_keyecho() {
     run_in_pane "stty -g > '$WORK/before'; clear"
     send -l "$input '$EXIT_STATUS' '$WORK/how' '$KEYECHO' '$WORK/pid' $command; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
     send Enter
-    wait_for_file "$WORK/pid" || fail_check "$name: keyecho did not start"
-    wait_for "n=0 last=0000" || fail_check "$name: keyecho did not draw its screen"
-}
-
-# A stopped process ('T' in /proc): a Ctrl+Z has taken effect on it, not
-# only on the shell's own child.
-process_stopped() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [ "${stat:0:1}" = T ]
+    wait_for_file "$WORK/pid" || check_failed "$name: keyecho did not start"
+    wait_for "n=0 last=0000" || check_failed "$name: keyecho did not draw its screen"
 }
 
 # Checks the exit status and that the terminal settings are as before.
 check_end() {
     local name=$1 expected_status=$2
-    wait_for_file "$WORK/after" || { fail_check "$name: keyecho did not end"; return; }
+    wait_for_file "$WORK/after" || { check_failed "$name: keyecho did not end"; return; }
     local status
     status=$(cat "$WORK/status")
-    [ "$status" = "$expected_status" ] || fail_check "$name: exit status $status, expected $expected_status"
+    [ "$status" = "$expected_status" ] || check_failed "$name: exit status $status, expected $expected_status"
     if [ "$expected_status" -gt 128 ] && [ "$expected_status" -ne 148 ]; then
         [ "$(cat "$WORK/how" 2>/dev/null)" = "signal $((expected_status - 128))" ] ||
-            fail_check "$name: ended by '$(cat "$WORK/how" 2>/dev/null)', not by signal $((expected_status - 128))"
+            check_failed "$name: ended by '$(cat "$WORK/how" 2>/dev/null)', not by signal $((expected_status - 128))"
     fi
     cmp -s "$WORK/before" "$WORK/after" ||
-        fail_check "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
-    screen | grep -qF "n=" && fail_check "$name: the menu screen is still shown (alternate screen not left)"
+        check_failed "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
+    screen | grep -qF "n=" && check_failed "$name: the menu screen is still shown (alternate screen not left)"
 }
 
-tmux_ new-session -d -s test -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen bash --norc --noprofile" ||
-    { fail_check "tmux did not start"; exit 1; }
-run_in_pane "PS1='$ '"
+start_shell
 
 # --- keys and glyphs -----------------------------------------------------
 start_keyecho keys
 screen=$(screen)
 for glyph in "päivä ja yö ÄÖ" "╔══╗ keyecho" "raw←[31mcontrol"; do
-    grep -qF -- "$glyph" <<<"$screen" || fail_check "glyphs: '$glyph' not shown; screen: $screen"
+    grep -qF -- "$glyph" <<<"$screen" || check_failed "glyphs: '$glyph' not shown; screen: $screen"
 done
 
 count=0
@@ -97,7 +63,7 @@ check_key() {
     send "$@"
     count=$((count + 1))
     wait_for "n=$count last=$code" ||
-        fail_check "key $name: expected $code, screen shows: $(screen | grep -F 'n=')"
+        check_failed "key $name: expected $code, screen shows: $(screen | grep -F 'n=')"
 }
 check_key Up 4800 Up
 check_key Down 5000 Down
@@ -154,30 +120,30 @@ start_keyecho ctrl-z
 send C-z
 # The shell sees the stop of exit_status at once; keyecho stops once it has
 # given the terminal back, and the settings are read again then.
-poll process_stopped "$(cat "$WORK/pid")" || fail_check "Ctrl+Z: keyecho did not stop"
+poll process_stopped "$(cat "$WORK/pid")" || check_failed "Ctrl+Z: keyecho did not stop"
 wait_for_file "$WORK/after" && run_in_pane "stty -g > '$WORK/after'"
 check_end "Ctrl+Z" 148
 run_in_pane "clear"
 send -l "fg"
 send Enter
-wait_for "päivä ja yö" || fail_check "Ctrl+Z: screen not redrawn on resume"
+wait_for "päivä ja yö" || check_failed "Ctrl+Z: screen not redrawn on resume"
 count=0
 check_key "Left after resume" 4B00 Left
 send q
-wait_for "keyecho ended" || fail_check "after Ctrl+Z: keyecho did not end"
+wait_for "keyecho ended" || check_failed "after Ctrl+Z: keyecho did not end"
 run_in_pane "stty -g > '$WORK/after'"
-cmp -s "$WORK/before" "$WORK/after" || fail_check "after Ctrl+Z: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
+cmp -s "$WORK/before" "$WORK/after" || check_failed "after Ctrl+Z: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
 
 # --- a shell command runs in the terminal's own mode, raw mode comes back -
 # The command's output shows while it runs; afterwards the screen is painted
 # again in full, so nothing of the output stays between the program's texts.
 start_keyecho shell "" "'stty -g > $WORK/during; echo shell-output; sleep 1'"
 send s
-wait_for "shell-output" || fail_check "shell: the command's output is not shown"
-wait_for_file "$WORK/during" || fail_check "shell: the command did not run"
-cmp -s "$WORK/before" "$WORK/during" || fail_check "shell: the command did not get the cooked terminal"
-wait_gone "shell-output" || fail_check "shell: the command's output stays on the screen"
-wait_for "n=1 last=0073" || fail_check "shell: the screen is not painted again after the command"
+wait_for "shell-output" || check_failed "shell: the command's output is not shown"
+wait_for_file "$WORK/during" || check_failed "shell: the command did not run"
+cmp -s "$WORK/before" "$WORK/during" || check_failed "shell: the command did not get the cooked terminal"
+wait_gone "shell-output" || check_failed "shell: the command's output stays on the screen"
+wait_for "n=1 last=0073" || check_failed "shell: the screen is not painted again after the command"
 count=1
 check_key "Left after a shell command" 4B00 Left
 send q
@@ -187,19 +153,19 @@ check_end "after a shell command" 0
 full_row="01234567890123456789012345678901234567890123456789012345678901234567890123456789"
 start_keyecho resize
 tmux_ resize-window -t test -x 40 -y 10
-wait_for "n=0" || fail_check "resize: screen lost"
+wait_for "n=0" || check_failed "resize: screen lost"
 for ((i = 0; i < 100; i++)); do
     [ "$(screen | sed -n 9p)" = "${full_row:0:40}" ] && break
     sleep 0.05
 done
-[ "$(screen | sed -n 9p)" = "${full_row:0:40}" ] || fail_check "resize: row 9 is '$(screen | sed -n 9p)'"
-[ -z "$(screen | sed -n 10p | tr -d ' ')" ] || fail_check "resize: the long row wrapped: '$(screen | sed -n 10p)'"
+[ "$(screen | sed -n 9p)" = "${full_row:0:40}" ] || check_failed "resize: row 9 is '$(screen | sed -n 9p)'"
+[ -z "$(screen | sed -n 10p | tr -d ' ')" ] || check_failed "resize: the long row wrapped: '$(screen | sed -n 10p)'"
 tmux_ resize-window -t test -x 80 -y 25
 for ((i = 0; i < 100; i++)); do
     [ "$(screen | sed -n 9p)" = "$full_row" ] && break
     sleep 0.05
 done
-[ "$(screen | sed -n 9p)" = "$full_row" ] || fail_check "resize back: row 9 is '$(screen | sed -n 9p)'"
+[ "$(screen | sed -n 9p)" = "$full_row" ] || check_failed "resize back: row 9 is '$(screen | sed -n 9p)'"
 send q
 check_end "after resizing" 0
 
@@ -211,16 +177,16 @@ if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; th
     run_in_pane "clear"
     send -l "strace -o '$WORK/trace' -e trace=write '$KEYECHO' '$WORK/pid'; echo traced"
     send Enter
-    wait_for "n=0 last=0000" || fail_check "strace: keyecho did not start"
+    wait_for "n=0 last=0000" || check_failed "strace: keyecho did not start"
     count=0
     check_key "Up (traced)" 4800 Up
     check_key "a (traced)" 0061 a
     check_key "F1 (traced)" 3B00 F1
     send q
-    wait_for "traced" || fail_check "strace: keyecho did not end"
+    wait_for "traced" || check_failed "strace: keyecho did not end"
     frames=$(grep '^write(1,' "$WORK/trace" | grep -v 'keyecho ended' | grep -vc '^write(1, "\\30')
     [ "$frames" -ge 1 ] && [ "$frames" -le 5 ] ||
-        fail_check "strace: $frames writes for 5 frames: $(grep '^write(1,' "$WORK/trace" | cut -c1-60)"
+        check_failed "strace: $frames writes for 5 frames: $(grep '^write(1,' "$WORK/trace" | cut -c1-60)"
 else
     echo "note: strace not usable here; the one-write check is left out"
 fi
