@@ -163,11 +163,7 @@ class SystemLineTest : public CommandsTest {
 // never as shell code.
 TEST_F(SystemLineTest, ValueWithShellSyntaxArrivesAsText) {
     // Short relative names keep the lines within the shell line limit.
-    char saved_cwd[4096];
-    ASSERT_NE(nullptr, getcwd(saved_cwd, sizeof saved_cwd));
-    std::string dir = ::testing::TempDir() + "cmd_shell_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir.data()));
-    ASSERT_EQ(0, chdir(dir.c_str()));
+    scratch_directory dir("cmd_shell");
     const std::string out = "sysout";
     unlink("m");
     const std::string hostile = "; touch m ' \" $(touch m) `touch m` | > m \\";
@@ -193,10 +189,6 @@ TEST_F(SystemLineTest, ValueWithShellSyntaxArrivesAsText) {
         EXPECT_NE(0, access("m", F_OK)) << c.context;
         EXPECT_EQ(0, get_var_int("ret")) << c.context;
     }
-    unlink(out.c_str());
-    unlink("m");
-    ASSERT_EQ(0, chdir(saved_cwd));
-    rmdir(dir.c_str());
 }
 
 TEST_F(SystemLineTest, ValueWithANewlineInACommentRunsNothing) {

@@ -29,6 +29,7 @@
 #include "screen/screen.h"
 #include "script/codes.h"
 #include "script/loader.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace {
@@ -94,11 +95,6 @@ struct Outcome {
 class PathologicalTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "patho_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        dir_ = pattern;
-        ASSERT_NE(nullptr, getcwd(old_cwd_, sizeof old_cwd_));
-        ASSERT_EQ(0, chdir(dir_.c_str()));
         set_clock(fixed_clock);
         reset_engine();
     }
@@ -106,12 +102,9 @@ class PathologicalTest : public ::testing::Test {
         set_console(nullptr);
         reset_engine();
         set_clock(nullptr);
-        EXPECT_EQ(0, chdir(old_cwd_));
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(0, std::system(command.c_str()));
     }
 
-    std::string scratch(const std::string& name) const { return dir_ + "/" + name; }
+    std::string scratch(const std::string& name) const { return dir_.path() + "/" + name; }
 
     void write_file(const std::string& name, const std::string& bytes) const {
         std::ofstream(scratch(name), std::ios::binary) << bytes;
@@ -136,8 +129,7 @@ class PathologicalTest : public ::testing::Test {
         return out;
     }
 
-    std::string dir_;
-    char old_cwd_[4096] = {};
+    scratch_directory dir_{"patho"};
 };
 
 // One checked-in script, the keys it gets and what must hold afterwards.

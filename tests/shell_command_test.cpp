@@ -381,15 +381,6 @@ class SystemCommandTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         load_fresh_text("shell_system", "[ret]=|6\n[v]=|200\n[] Alku\n1|1|\n");
-        ASSERT_NE(nullptr, getcwd(saved_cwd, sizeof saved_cwd));
-        dir = ::testing::TempDir() + "shell_system_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir.data()));
-        ASSERT_EQ(0, chdir(dir.c_str()));
-    }
-    void TearDown() override {
-        ASSERT_EQ(0, chdir(saved_cwd));
-        ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
-        EngineTest::TearDown();
     }
     void run_system(const std::string& command) {
         std::string text = coded("@" + command + "@");
@@ -401,8 +392,7 @@ class SystemCommandTest : public EngineTest {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    char saved_cwd[4096];
-    std::string dir;
+    scratch_directory dir{"shell_system"};
 };
 
 TEST_F(SystemCommandTest, ReviewFindingsRunNothingButTheAuthorsCommand) {

@@ -412,21 +412,11 @@ class ShellPropertyTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         load_fresh_text("shell_property", "[v]=|200\n[] Alku\n1|1|\n");
-        ASSERT_NE(nullptr, getcwd(saved_cwd_, sizeof saved_cwd_));
-        dir_ = ::testing::TempDir() + "shell_property_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir_.data()));
-        ASSERT_EQ(0, chdir(dir_.c_str()));
         // Files for a glob to find, should a value ever be globbed.
         for (const char* name : {"file_a", "file_b"}) close(open(name, O_CREAT | O_WRONLY, 0600));
     }
-    void TearDown() override {
-        ASSERT_EQ(0, chdir(saved_cwd_));
-        ASSERT_EQ(0, std::system(("rm -rf '" + dir_ + "'").c_str()));
-        EngineTest::TearDown();
-    }
 
-    char saved_cwd_[4096];
-    std::string dir_;
+    scratch_directory dir_{"shell_property"};
 };
 
 TEST_F(ShellPropertyTest, ValuesNeverBecomeCodeAndArriveWhole) {

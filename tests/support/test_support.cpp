@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "interp/engine.h"
@@ -52,4 +53,20 @@ void load_fresh_text(const std::string& stem, const std::string& text) {
     const std::string path = write_temp_file(stem, text);
     reset_engine();
     load_script_file(path);
+}
+
+scratch_directory::scratch_directory(const std::string& stem) {
+    previous_ = std::filesystem::current_path().string();
+    std::string pattern = ::testing::TempDir() + stem + "_XXXXXX";
+    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
+        ADD_FAILURE() << "no scratch directory " << pattern;
+        return;
+    }
+    path_ = pattern;
+}
+
+scratch_directory::~scratch_directory() {
+    EXPECT_EQ(0, chdir(previous_.c_str()));
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }

@@ -39,6 +39,22 @@ void load_script_file(const std::string& path, const APP_FUNC* apps = nullptr);
 // A fresh engine, then the script text from a temporary file of its own.
 void load_fresh_text(const std::string& stem, const std::string& text);
 
+// A directory of the test's own, the working directory while the object
+// lives (relative names in scripts and System lines land there); removed
+// with everything in it afterwards, and the old working directory back.
+class scratch_directory {
+   public:
+    explicit scratch_directory(const std::string& stem);
+    ~scratch_directory();
+    scratch_directory(const scratch_directory&) = delete;
+    scratch_directory& operator=(const scratch_directory&) = delete;
+    const std::string& path() const { return path_; }
+
+   private:
+    std::string path_;
+    std::string previous_;
+};
+
 // A fresh engine drawing on its own MemoryConsole, and none left after.
 class EngineTest : public ::testing::Test {
    protected:
