@@ -182,6 +182,10 @@ TEST(CheckTest, WhatDoesNothing) {
          "s.mnu:5: warning: PFi v;%s writes nothing: the format does not fit the type i\n"},
         {"a PF type letter that is none", START + "[v]=1|5\n[A]\n@PFx v;%d@\n",
          "s.mnu:5: warning: PFx v;%d writes nothing: the format does not fit the type x\n"},
+        {"a PF type letter that is no ASCII letter", START + "[v]=1|5\n[A]\n@PF\x84 v;%d@\n",
+         "s.mnu:5: warning: PF" + cp437_to_terminal("\x84") +
+             " v;%d writes nothing: the format does not fit the type " + cp437_to_terminal("\x84") +
+             "\n"},
         {"PF without ;", START + "[v]=1|5\n[A]\n@PFi v@\n",
          "s.mnu:5: warning: PFi v writes nothing: no ; after the variable\n"},
         {"= without ;", START + "[v]=1|5\n[A]\n@=v@\n",
@@ -238,6 +242,7 @@ TEST(CheckTest, RunTimeSemanticsGiveNoFinding) {
         {"escaped special characters", START + "[A]\n\\(\\@\\[x\\]\\#\\|\\;\n", ""},
         {"an unclosed reference in plain text", START + "[A]\n(see below\n", ""},
         {"an application action of the table", START + "[A]\nx|X|Talletus\n", ""},
+        {"a PF type letter from a value", START + "[v]=1|5\n[t]=i|1\n[A]\n@PF(t) v;%d@\n", ""},
     });
 }
 

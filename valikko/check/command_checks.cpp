@@ -160,10 +160,11 @@ void check_format(const item_place& at, const std::string& command) {
         return;
     }
     const std::string format = command.substr(separator + 1);
-    if (!is_unknown(format) && !format_fits(format.c_str(), command[2]))
+    const char type = command[2];
+    if (type != UNKNOWN && !is_unknown(format) && !format_fits(format.c_str(), type))
         at.script.note(at.line, shown(command) +
                                     " writes nothing: the format does not fit the type " +
-                                    std::string(1, command[2]));
+                                    shown(std::string(1, type)));
     check_variable_name(at, between(command, 4, separator), shown(command));
 }
 
