@@ -136,7 +136,6 @@ check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, 
         return UNREADABLE;
     }
     checked_script script;
-    script.app_funcs = app_funcs;
     line_recorder recorder(script);
     const load_status status = load_script(stream, script.table, app_funcs, &recorder);
     const bool failed = std::ferror(stream) != 0 || status == LOAD_CANNOT_OPEN;

@@ -42,8 +42,8 @@ const MENU_ITEM* checked_script::variable_named(const char* name) const {
 }
 
 bool checked_script::has_app_function(const char* name) const {
-    if (!app_funcs) return false;
-    for (const APP_FUNC* row = app_funcs; row->name; ++row)
+    if (!table.app_funcs) return false;
+    for (const APP_FUNC* row = table.app_funcs; row->name; ++row)
         if (row->func && std::strcmp(row->name, name) == 0) return true;
     return false;
 }

@@ -17,7 +17,6 @@ struct finding {
 
 struct checked_script {
     MENU_TABLE table{};
-    const APP_FUNC* app_funcs = nullptr;
     std::vector<long> section_lines;                      // each section's header line
     std::vector<std::array<long, MAX_ITEMS>> item_lines;  // each item's line
     std::vector<finding> findings;
