@@ -31,14 +31,10 @@ long checked_script::line_of(const MENU* section) const {
     return 0;
 }
 
-const MENU_ITEM* checked_script::variable_named(const char* name) const {
+const MENU* checked_script::variable_section(const char* name) const {
     char bracketed[NAME_BUFFER_SIZE];
     bracket_name(bracketed, NAME_BUFFER_SIZE, name, nullptr);
-    const MENU* section = section_named(bracketed);
-    if (!section || section->count <= 0 || !type_in_set(variable_types, section->type) ||
-        section->items[0].text == NO_TEXT)
-        return nullptr;
-    return &section->items[0];
+    return section_named(bracketed);
 }
 
 bool checked_script::has_app_function(const char* name) const {
@@ -46,6 +42,11 @@ bool checked_script::has_app_function(const char* name) const {
     for (const APP_FUNC* row = table.app_funcs; row->name; ++row)
         if (row->func && std::strcmp(row->name, name) == 0) return true;
     return false;
+}
+
+bool holds_value(const MENU* section) {
+    return section && section->count > 0 && type_in_set(variable_types, section->type) &&
+           section->items[0].text != NO_TEXT;
 }
 
 std::string shown(const char* text) {

@@ -33,15 +33,19 @@ struct checked_script {
     // is all a lookup can be made for here).
     const MENU* section_named(const char* name) const;
     long line_of(const MENU* section) const;
-    // The variable a name stands for, as find_var finds it: the first
-    // section that matches the bracketed name decides.
-    const MENU_ITEM* variable_named(const char* name) const;
+    // The section find_var looks a variable's name up in: the first that
+    // matches the bracketed name.
+    const MENU* variable_section(const char* name) const;
     bool has_app_function(const char* name) const;
 
    private:
     // Texts repeat the same names; each is matched against the sections once.
     mutable std::unordered_map<std::string, const MENU*> found_;
 };
+
+// Whether the section holds a variable's value, as find_var asks it: a
+// variable section whose first item has a value or a length.
+bool holds_value(const MENU* section);
 
 // The name or text as a finding shows it: the script's characters for the
 // internal codes, in the terminal's characters, cut when long.

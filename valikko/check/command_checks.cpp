@@ -57,11 +57,11 @@ void check_section_lookup(const item_place& at, const std::string& name, const s
 }
 
 void check_variable_name(const item_place& at, const std::string& name, const std::string& what) {
-    if (is_unknown(name) || at.script.variable_named(name.c_str())) return;
-    char bracketed[NAME_BUFFER_SIZE];
-    bracket_name(bracketed, NAME_BUFFER_SIZE, name.c_str(), nullptr);
+    if (is_unknown(name)) return;
+    const MENU* first = at.script.variable_section(name.c_str());
+    if (holds_value(first)) return;
     std::string text = "no variable " + shown(name) + " for " + what;
-    if (const MENU* first = at.script.section_named(bracketed))
+    if (first)
         text += ": " + shown(first->name) + " on line " + std::to_string(at.script.line_of(first)) +
                 " answers first and holds no value";
     at.script.note(at.line, text);

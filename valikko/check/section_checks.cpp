@@ -65,7 +65,7 @@ void check_variable(checked_script& script, int index) {
     if (!type_in_set(variable_types, section.type)) return;
     const auto& lines = script.item_lines[static_cast<std::size_t>(index)];
     const MENU_ITEM& value = section.items[0];
-    if (section.count == 0 || value.text == NO_TEXT)
+    if (!holds_value(&section))
         script.note(script.line_of(&section), "variable " + shown(section.name) +
                                                   " has no value and no length: it holds nothing");
     if (section.count > 0 &&
