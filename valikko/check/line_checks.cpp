@@ -63,8 +63,8 @@ line_walk walk(const char* text, bool item_line) {
 void check_code_bytes(checked_script& script, const script_line& line, std::size_t used,
                       const std::vector<char32_t>& characters) {
     for (std::size_t i = 0; i < used; ++i) {
+        if (!is_internal_code(line.text[i])) continue;
         const unsigned char c = static_cast<unsigned char>(line.text[i]);
-        if (c < CODE_COMMENT) continue;
         const std::string code = std::string("'") + script_character(static_cast<char>(c)) + "'";
         if (i < characters.size())
             script.note(line.number, "character " + code_point(characters[i]) + " is byte " +
