@@ -1,10 +1,10 @@
 // Sections as a whole: their names, which of them a lookup can reach, the
 // start section, header sections and variables.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "check/checked_script.h"
+#include "interp/menu_loop.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
@@ -37,18 +37,12 @@ void check_name(checked_script& script, int index) {
     }
 }
 
-// The header of item `item` as show_section looks it up.
-std::string header_name(int item) {
-    char name[40];
-    std::snprintf(name, sizeof name, "%cMessage%d%c", static_cast<char>(CODE_NAME_OPEN), item,
-                  static_cast<char>(CODE_NAME_CLOSE));
-    return name;
-}
-
 void check_header_of_itself(checked_script& script, const MENU& section) {
     if (!type_in_set(header_types, section.type)) return;
-    for (int item = 0; item < section.count; ++item) {
-        if (script.section_named(header_name(item).c_str()) != &section) continue;
+    for (int16_t item = 0; item < section.count; ++item) {
+        char name[40];
+        header_name(name, sizeof name, item);
+        if (script.section_named(name) != &section) continue;
         script.note(script.line_of(&section),
                     "header section " + shown(section.name) + " is its own header (item " +
                         std::to_string(item) + "): it is shown inside itself once");

@@ -44,11 +44,6 @@ int16_t show_header_section(MENU* section) {
     return show_section(section);
 }
 
-void header_name(char* name, std::size_t size, int16_t item) {
-    std::snprintf(name, size, "%cMessage%d%c", static_cast<char>(CODE_NAME_OPEN), item,
-                  static_cast<char>(CODE_NAME_CLOSE));
-}
-
 // The nearest header section [Messagej] with j <= item, if any. The header
 // names are fixed texts whose lookups capture no arguments, so the answer
 // for the items before this one still holds: only [Messageitem] is new.
@@ -101,6 +96,11 @@ int16_t position_in(const char* keys, char key) {
 }
 
 }  // namespace
+
+void header_name(char* name, std::size_t size, int16_t item) {
+    std::snprintf(name, size, "%cMessage%d%c", static_cast<char>(CODE_NAME_OPEN), item,
+                  static_cast<char>(CODE_NAME_CLOSE));
+}
 
 int16_t request_exit(int16_t code) {
     engine().exit_code = code;

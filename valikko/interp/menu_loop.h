@@ -1,6 +1,7 @@
 // The menu loop, the section stack, showing sections and messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct MENU;
@@ -13,6 +14,8 @@ MENU* pop_menu(MENU_TABLE* table);
 int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out);
 int16_t show_section(MENU* section);
 int16_t show_message(MENU* section);
+// The name of the header section of item `item`, [Messageitem] in codes.
+void header_name(char* name, std::size_t size, int16_t item);
 
 // Shows a section found by a plain name ("[MenuBegin]": plain brackets
 // become the bracket codes): NO_TEXT when one was found and displayed,
