@@ -121,6 +121,8 @@ TEST(CheckTest, WhatNamesNothing) {
          "s.mnu:5: warning: no variable nosuch for the reference (nosuch)\n"},
         {"a variable to set", START + "[A]\n@=w;1@\n",
          "s.mnu:4: warning: no variable w for =w;1\n"},
+        {"a variable to set from a value", START + "[v]=1|5\n[A]\n@=w;(v)@\n",
+         "s.mnu:5: warning: no variable w for =w;(v)\n"},
         {"a section that is no variable", START + "[w]\ntext\n[A]\n@++w@\n",
          "s.mnu:6: warning: no variable w for ++w: [w] on line 3 answers first and holds no "
          "value\n"},

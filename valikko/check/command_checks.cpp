@@ -153,87 +153,87 @@ void check_system(const item_place& at, const std::string& command) {
                        "System line hands a value to a second shell, which runs it as code");
 }
 
-void check_format(const item_place& at, const std::string& command) {
+void check_format(const item_place& at, const std::string& command, const std::string& what) {
     const std::size_t separator = separator_after(command, 5);
     if (separator == std::string::npos) {
-        at.script.note(at.line, shown(command) + " writes nothing: no ; after the variable");
+        at.script.note(at.line, what + " writes nothing: no ; after the variable");
         return;
     }
     const std::string format = command.substr(separator + 1);
     const char type = command[2];
     if (type != UNKNOWN && !is_unknown(format) && !format_fits(format.c_str(), type))
-        at.script.note(at.line, shown(command) +
-                                    " writes nothing: the format does not fit the type " +
+        at.script.note(at.line, what + " writes nothing: the format does not fit the type " +
                                     shown(std::string(1, type)));
-    check_variable_name(at, between(command, 4, separator), shown(command));
+    check_variable_name(at, between(command, 4, separator), what);
 }
 
-void check_push(const item_place& at, const std::string& command) {
+void check_push(const item_place& at, const std::string& command, const std::string& what) {
     const std::string name = operand(command, 6);
     if (is_unknown(name)) return;
     const MENU* section = at.script.section_named(name.c_str());
     if (!section) {
-        at.script.note(at.line, "no section for " + shown(command));
+        at.script.note(at.line, "no section for " + what);
     } else if (section->choosable == 0) {
-        at.script.note(at.line, shown(command) + ": " + shown(section->name) +
+        at.script.note(at.line, what + ": " + shown(section->name) +
                                     " has no item to choose, so the run ends there");
     }
 }
 
 // Mpop with a name pops until a section of exactly that name comes off.
-void check_pop(const item_place& at, const std::string& command) {
+void check_pop(const item_place& at, const std::string& command, const std::string& what) {
     const std::string name = operand(command, 5);
     if (is_unknown(name) || (!name.empty() && name[0] == '-')) return;
     for (int i = 0; i < at.script.table.count; ++i)
         if (name == at.script.table.menus[i]->name) return;
-    at.script.note(at.line, shown(command) + ": no section is named exactly " + shown(name) +
+    at.script.note(at.line, what + ": no section is named exactly " + shown(name) +
                                 ", so every section is popped");
 }
 
-// A command's operands, judged by the row that runs it.
-void check_row(const item_place& at, const COMMAND& row, const std::string& command) {
+// A command's operands, judged by the row that runs it; `what` is the
+// command as the script writes it.
+void check_row(const item_place& at, const COMMAND& row, const std::string& command,
+               const std::string& what) {
     const command_handler handler = row.handler;
     if (same_code(row.pattern[0], CODE_NAME_OPEN)) {
         // The row of a bracketed name shows that section.
         char name[NAME_BUFFER_SIZE];
         kopioi_jono(name, NAME_BUFFER_SIZE, command.c_str());
-        check_section_lookup(at, name, shown(command));
+        check_section_lookup(at, name, what);
     } else if (handler == cmd_run) {
         const std::string name = operand(command, 4);
         if (!is_unknown(name) && !at.script.has_app_function(name.c_str()))
-            at.script.note(at.line,
-                           "no application function " + shown(name) + " for " + shown(command));
+            at.script.note(at.line, "no application function " + shown(name) + " for " + what);
     } else if (handler == cmd_message) {
         char name[NAME_BUFFER_SIZE];
         kopioi_jono(name, NAME_BUFFER_SIZE, operand(command, 1).c_str());
-        check_section_lookup(at, name, shown(command));
+        check_section_lookup(at, name, what);
     } else if (handler == cmd_push) {
-        check_push(at, command);
+        check_push(at, command, what);
     } else if (handler == cmd_pop) {
-        check_pop(at, command);
+        check_pop(at, command, what);
     } else if (handler == cmd_system) {
         check_system(at, command);
     } else if (handler == cmd_format) {
-        check_format(at, command);
+        check_format(at, command, what);
     } else if (handler == cmd_argument) {
         const std::string number = operand(command, 1);
         const int16_t n = leading_int16(number.c_str());
         if (!is_unknown(number) && (n < 0 || n > 9))
-            at.script.note(at.line, shown(command) + " writes nothing: the arguments are 0-9");
+            at.script.note(at.line, what + " writes nothing: the arguments are 0-9");
     } else if (handler == cmd_assign || handler == cmd_read_line) {
         const std::size_t from = handler == cmd_assign ? 1 : 3;
         const std::size_t separator = separator_after(command, from);
         if (separator == std::string::npos) {
-            at.script.note(at.line, shown(command) + " does nothing: it has no ;");
+            at.script.note(at.line, what + " does nothing: it has no ;");
         } else if (handler == cmd_assign) {
-            check_variable_name(at, between(command, 1, separator), shown(command));
+            check_variable_name(at, between(command, 1, separator), what);
         } else {
-            check_variable_name(at, command.substr(separator + 1), shown(command));
+            check_variable_name(at, command.substr(separator + 1), what);
         }
     } else if (handler == cmd_increment) {
-        check_variable_name(at, between(command, 2, separator_after(command, 1)), shown(command));
+        check_variable_name(at, between(command, 2, separator_after(command, 1)), what);
     } else if (handler == cmd_edit) {
-        check_variable_name(at, between(command, 2, separator_after(command, 2)), shown(command));
+        check_variable_name(at, between(command, 2, separator_after(command, 2)), what);
     }
 }
 
@@ -244,7 +244,7 @@ void check_command(const item_place& at, const std::string& written) {
     const std::string command = as_expanded(written);
     for (const COMMAND* row = command_table; row->pattern; ++row) {
         if (wildmat(command.c_str(), row->pattern) != 0) continue;
-        check_row(at, *row, command);
+        check_row(at, *row, command, shown(written));
         return;
     }
     // No row: the command is a section's name.
@@ -252,8 +252,7 @@ void check_command(const item_place& at, const std::string& written) {
     char name[NAME_BUFFER_SIZE];
     bracket_name(name, NAME_BUFFER_SIZE, command.c_str(), nullptr);
     if (at.script.section_named(name)) return;
-    std::string text = shown(command);
-    at.script.note(at.line, text.insert(0, 1, '@') + "@ is neither a command nor a section");
+    at.script.note(at.line, "@" + shown(written) + "@ is neither a command nor a section");
 }
 
 // The commands of a text as the interpreter finds them: between one '@'
