@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "interp/budget.h"
-#include "interp/engine.h"
 #include "interp/expand.h"
-#include "interp/lookup.h"
 #include "interp/scoped_text.h"
-#include "mjonot.h"
 #include "screen/screen.h"
 #include "script/codes.h"
-#include "script/loader.h"
 #include "script/number.h"
 #include "valikko.h"
 
