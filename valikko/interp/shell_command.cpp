@@ -80,12 +80,17 @@ std::string command_name(const word& w) {
     const std::size_t slash = w.text.rfind('/');
     return slash == std::string::npos ? w.text : w.text.substr(slash + 1);
 }
-bool is_assignment(const word& w) {
-    const std::string& t = w.text;
-    if (t.empty() || !is_name_start(t[0])) return false;
+// The length of the name that t starts with; 0 when it starts with none.
+std::size_t leading_name_length(const std::string& t) {
+    if (t.empty() || !is_name_start(t[0])) return 0;
     std::size_t i = 1;
     while (i < t.size() && is_name_char(t[i])) ++i;
-    return i < t.size() &&
+    return i;
+}
+bool is_assignment(const word& w) {
+    const std::string& t = w.text;
+    const std::size_t i = leading_name_length(t);
+    return i > 0 && i < t.size() &&
            (t[i] == '=' || t[i] == '[' || (t[i] == '+' && i + 1 < t.size() && t[i + 1] == '='));
 }
 bool before_command_name(const word& w) {
@@ -203,10 +208,8 @@ code_use second_shell_use(const words& w) {
 bool opens_array_subscript(const words& before, const word& current) {
     if (name_index(before) != before.size() || current.expanded) return false;
     const std::string& t = current.text;
-    if (t.empty() || !is_name_start(t[0])) return false;
-    std::size_t i = 1;
-    while (i < t.size() && is_name_char(t[i])) ++i;
-    return i < t.size() && t[i] == '[' && t.find(']', i) == std::string::npos;
+    const std::size_t i = leading_name_length(t);
+    return i > 0 && i < t.size() && t[i] == '[' && t.find(']', i) == std::string::npos;
 }
 
 }  // namespace
