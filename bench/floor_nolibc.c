@@ -50,7 +50,6 @@ static long syscall3(long number, long a, long b, long c) {
     return result;
 }
 
-
 static int floor_main(long argc, char** argv) {
     if (argc != 2) return 2;
     struct kernel_termios saved, raw;
