@@ -4,7 +4,7 @@ ASAN    ?= build-asan
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test sanitize fuzz bench format clean deps install uninstall package
+.PHONY: all build test-build run test sanitize fuzz bench format clean deps install uninstall package
 
 all: build
 
@@ -23,23 +23,40 @@ run: build
 # Tools the tests drive, as command:package: tmux for the end-to-end tests,
 # groff and mandoc for the man page lint, pkg-config for building the example
 # application against an installed tree, dash and bash for the System line
-# tests, less, vim, dialog and GNU screen for the terminal tests, which also
-# build a Latin-9 locale from the sources in Debian's locales package.
-# Missing ones are installed.
+# tests, less, vim, dialog and GNU screen for the terminal tests. Files, as
+# file:package: the sources of the Latin-9 locale the terminal tests build
+# (Debian's locales), and GoogleTest, whose libgtest-dev holds its headers,
+# libraries and CMake package. Missing ones are installed.
 TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash \
 	less:less vim:vim dialog:dialog screen:screen
+TEST_FILES = /usr/share/i18n/locales/fi_FI:locales /usr/include/gtest/gtest.h:libgtest-dev
 deps:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \
 	done; \
-	[ -e /usr/share/i18n/locales/fi_FI ] || missing="$$missing locales"; \
+	for file in $(TEST_FILES); do \
+	  [ -e $${file%%:*} ] || missing="$$missing $${file#*:}"; \
+	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing$$missing"; \
 	  (apt-get update -qq && apt-get install -y -qq $$missing) >/dev/null 2>&1 || \
 	  echo "warning: could not install$$missing"; \
 	fi
 
-test: deps build
+# A build directory without GoogleTest has no tests (VALIKKO_TESTS is OFF in
+# its cache): once deps has installed it, the directory is configured again,
+# and a directory still without tests is an error, not an empty run.
+define configure_tests
+	@grep -qx 'VALIKKO_TESTS:INTERNAL=ON' $(1)/CMakeCache.txt || cmake $(1)
+	@grep -qx 'VALIKKO_TESTS:INTERNAL=ON' $(1)/CMakeCache.txt || \
+	  { echo "make: the tests need GoogleTest (Debian's libgtest-dev), which is not installed" >&2; exit 1; }
+endef
+
+test-build: deps $(BUILD)/CMakeCache.txt
+	$(call configure_tests,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: test-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Installs under PREFIX (and DESTDIR when given): the program, the libraries,
@@ -70,6 +87,7 @@ $(ASAN)/CMakeCache.txt:
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 
 sanitize: deps $(ASAN)/CMakeCache.txt
+	$(call configure_tests,$(ASAN))
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -86,7 +104,7 @@ bench:
 # dash and bash.
 FUZZ_SECONDS ?= 60
 FUZZ_SHELL_CASES ?= 2500
-fuzz: deps build
+fuzz: test-build
 	$(MAKE) -C fuzz -j $(JOBS) all OUT=$(CURDIR)/build-fuzz
 	$(MAKE) -C fuzz run OUT=$(CURDIR)/build-fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 	VALIKKO_SHELL_CASES=$(FUZZ_SHELL_CASES) $(BUILD)/tests/shell_property_test
