@@ -5,7 +5,7 @@
 #   lib/cmake/valikko/                       the CMake package (valikko::engine, valikko::mjonot)
 #   lib/pkgconfig/valikko.pc                 the pkg-config file
 #   share/man/man1/valikko.1.gz              the manual page
-#   share/doc/valikko/                       the script reference, the demo script, examples
+#   share/doc/valikko/                       the licence, the script reference, the demo script, examples
 # Every path is relative to the prefix, so the same rules serve --prefix,
 # DESTDIR and the Debian package.
 include(GNUInstallDirs)
@@ -81,10 +81,11 @@ if(VALIKKO_PACKED_MAN_PAGES)
   add_custom_target(valikko_man_pages ALL DEPENDS ${VALIKKO_PACKED_MAN_PAGES})
 endif()
 
-# Documentation: the script reference, the demo script (the installed program
-# carries the demo application, so `valikko valikko.mnu` runs it there), the
-# example scripts and the example application.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/script-language.md ${PROJECT_SOURCE_DIR}/demo/valikko.mnu
+# Documentation: the licence, the script reference, the demo script (the
+# installed program carries the demo application, so `valikko valikko.mnu`
+# runs it there), the example scripts and the example application.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/script-language.md
+              ${PROJECT_SOURCE_DIR}/demo/valikko.mnu
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB VALIKKO_EXAMPLE_SCRIPTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.mnu)
 install(FILES ${VALIKKO_EXAMPLE_SCRIPTS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

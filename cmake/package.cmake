@@ -36,4 +36,10 @@ if(NOT "-static" IN_LIST VALIKKO_LINK_OPTIONS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The copyright file Debian wants in every package's documentation, made from
+# LICENSE when the package is built; `make install` installs LICENSE itself.
+set(CPACK_VALIKKO_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_VALIKKO_COPYRIGHT "${CMAKE_INSTALL_DOCDIR}/copyright")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian_copyright.cmake")
+
 include(CPack)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# An install into a scratch prefix puts exactly the expected files there; the
-# pkg-config file names that prefix; the libraries hold the engine and the
+# An install into a scratch prefix puts exactly the expected files there, the
+# licence as it is in the source; the pkg-config file names that prefix; the libraries hold the engine and the
 # string library but not the demo application; the installed program runs.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -11,6 +11,8 @@ install_start "$@"
 PREFIX=$WORK/prefix
 install_into "$PREFIX"
 expect_installed_files "$PREFIX"
+
+cmp -s "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/valikko/LICENSE" || die "the installed LICENSE is not the source's"
 
 pc=$PREFIX/$LIBDIR/pkgconfig/valikko.pc
 grep -qx "prefix=$PREFIX" "$pc" || die "valikko.pc does not name the prefix $PREFIX: $(cat "$pc")"

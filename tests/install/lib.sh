@@ -56,6 +56,7 @@ expected_files() {
         echo "$LIBDIR/cmake/valikko/valikkoTargets.cmake"
         echo "$LIBDIR/cmake/valikko/valikkoTargets-${build_type:-noconfig}.cmake"
         echo "$LIBDIR/pkgconfig/valikko.pc"
+        echo share/doc/valikko/LICENSE
         echo share/doc/valikko/script-language.md
         echo share/doc/valikko/valikko.mnu
         for name in CMakeLists.txt README.md laskuri.cpp laskuri.mnu; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds valikko_<version>_<arch>.deb; its control
-# fields are set; it holds exactly the files of an install under /usr; it
-# installs into a scratch root with dpkg --root, where the program runs and
+# fields are set; it holds exactly the files of an install under /usr and
+# Debian's copyright file, made from LICENSE; it installs into a scratch root with dpkg --root, where the program runs and
 # its manual page is found; and removing it leaves nothing behind.
 # Skipped (status 77) where dpkg is missing.
 set -u
@@ -52,7 +52,7 @@ fi
 # --- Contents -------------------------------------------------------------------
 
 dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | LC_ALL=C sort >"$WORK/listed"
-diff <(expected_files) "$WORK/listed" >"$WORK/files.diff" ||
+diff <({ expected_files; echo share/doc/valikko/copyright; } | LC_ALL=C sort) "$WORK/listed" >"$WORK/files.diff" ||
     die "the package does not hold the expected files under /usr (< expected, > packaged):
 $(cat "$WORK/files.diff")"
 if dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -v '^\./usr/' | grep -qv '^\./$'; then
@@ -60,6 +60,32 @@ if dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -v '^\./usr/' | grep -qv '^\./
 fi
 grep -qx 'prefix=/usr' "$tar_root/usr/$LIBDIR/pkgconfig/valikko.pc" ||
     die "the packaged valikko.pc does not name /usr: $(cat "$tar_root/usr/$LIBDIR/pkgconfig/valikko.pc")"
+
+# --- The copyright file ---------------------------------------------------------
+# Debian's machine-readable format: one paragraph for all files, with the
+# holders of LICENSE's copyright line and, as the licence's text (its lines
+# indented by a blank, an empty one as " ."), all of LICENSE after that line.
+
+copyright=$tar_root/usr/share/doc/valikko/copyright
+licence=$SOURCE_DIR/LICENSE
+expect_copyright_line() {
+    grep -qxF -- "$1" "$copyright" || die "the copyright file has no line '$1':
+$(cat "$copyright")"
+}
+[[ $(head -1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    die "the copyright file does not start with the format's line: $(head -1 "$copyright")"
+holders=$(sed -n 's/^Copyright (c) //p' "$licence")
+[[ -n $holders ]] || die "LICENSE has no line 'Copyright (c) ...'"
+expect_copyright_line "Upstream-Name: valikko"
+expect_copyright_line "Files: *"
+expect_copyright_line "Copyright: $holders"
+expect_copyright_line "License: Expat"
+sed -n '/^License: /,/^$/{/^ /p}' "$copyright" | sed 's/^ //; s/^\.$//' >"$WORK/copyright-terms"
+sed '1,/^Copyright (c) /d' "$licence" | sed '/./,$!d' >"$WORK/licence-terms"
+diff "$WORK/licence-terms" "$WORK/copyright-terms" >"$WORK/terms.diff" ||
+    die "the copyright file's licence text is not LICENSE's (< LICENSE, > copyright):
+$(cat "$WORK/terms.diff")"
+cmp -s "$licence" "$tar_root/usr/share/doc/valikko/LICENSE" || die "the packaged LICENSE is not the source's"
 
 # --- Install, run, remove in a scratch root -------------------------------------
 
