@@ -88,6 +88,15 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// What the program wrote on standard output after it had left the screen
+// (with no terminal about, the screen goes there too); all of it when it
+// never showed one.
+std::string after_the_screen(const std::string& out) {
+    const std::string leave = "\x1b[?1049l";
+    const std::string::size_type at = out.rfind(leave);
+    return at == std::string::npos ? out : out.substr(at + leave.size());
+}
+
 TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
@@ -237,6 +246,29 @@ TEST_F(CommandLineTest, PrintWritesTheValuesWhenTheRunEnds) {
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(ends_with(result.out, "kyll\xC3\xA4\n\na b\n")) << result.out;
     EXPECT_EQ(result.err, "valikko: --print: there is no variable 'nosuch'\n");
+}
+
+// Control characters of a value go out as the bytes they are, as a System
+// command gets them (a tab is no CP437 glyph); only characters are turned
+// into the locale's charset.
+TEST_F(CommandLineTest, PrintWritesControlCharactersAsTheyAre) {
+    write_file(dir_ / "rivi.txt", "a\tb\rc\x01\x1F\x7F\x84\n");
+    write_file(dir_ / "ohjaus.mnu",
+               "[v]=|40\n"
+               "[] Ohjaus\n"
+               "Lue|L|@RL rivi.txt;v@@Exit@\n");
+    struct Case {
+        const char* locale;
+        std::string printed;
+    } cases[] = {
+        {"LC_ALL=C.UTF-8", "a\tb\rc\x01\x1F\x7F\xC3\xA4\n"},
+        {"LC_ALL=C", "a\tb\rc\x01\x1F\x7F\x84\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run("--print v ohjaus", "L", c.locale);
+        EXPECT_EQ(result.status, 0) << c.locale << ": " << result.err;
+        EXPECT_EQ(after_the_screen(result.out), c.printed) << c.locale;
+    }
 }
 
 // A System line, the values it is given and the file RL reads are named in

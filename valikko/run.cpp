@@ -326,7 +326,9 @@ void explain_an_empty_run(long keys_before) {
                      cp437_to_terminal(decoded_text(start->name).c_str()).c_str());
 }
 
-// Each value on a line of its own, in the locale's characters.
+// Each value on a line of its own, in the locale's characters, as a System
+// command would get it: control characters as the bytes they are, only a
+// line feed a blank.
 void print_variables(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const std::string cp437_name = locale_text_to_cp437(name);
@@ -339,7 +341,7 @@ void print_variables(const std::vector<std::string>& names) {
         std::string text = decoded_text(value);
         for (char& c : text)
             if (c == '\n') c = ' ';  // one line per value
-        std::printf("%s\n", cp437_to_terminal(text.c_str()).c_str());
+        std::printf("%s\n", cp437_to_locale_text(text).c_str());
     }
     std::fflush(stdout);
 }
