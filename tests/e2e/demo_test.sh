@@ -23,7 +23,7 @@ expect_file "$WORK/before"
 send "'$BIN_DIR/valikko'; echo EXIT=\$?" Enter
 
 # The framed main menu, with its Finnish title, and the status line.
-expect_screen "VALIKKO"
+expect_screen "VALIKKO ─ valikkokielen esittely"
 expect_screen "Päävalikko"
 expect_screen "╔═══"
 wait_for_status "ret: 0"

@@ -49,11 +49,11 @@ expect_typing() {
 
 # --- the C locale, in tmux: ASCII only, and a typed UTF-8 ä is no key
 start_shell LC_ALL=C
-start_menu c-locale "valikko" "$WORK/menu.mnu"
+start_menu c-locale "P??valikko ??? ? ?" "$WORK/menu.mnu"
 expect_rows c-locale "P??valikko ??? ? ?" "+==+ | | - #### ? ?"
 expect_typing c-locale "ei"
 send 1
-check_restored c-locale 0 "valikko"
+check_restored c-locale 0 "P??valikko ??? ? ?"
 start_in_pane c-load-error "'$VALIKKO' '$WORK/nosuch'" "Tiedostoa .mnu ei l?ydy"
 
 # --- Latin-9 and Latin-1, in GNU screen with the window in that set
@@ -72,7 +72,7 @@ latin_case() {
     printf 'startup_message off\nterm screen\ndefencoding %s\n' "$encoding" >"$WORK/screenrc"
     start_shell SCREENDIR="$WORK/screens" SYSSCREENRC=/dev/null
     rm -f "$WORK/how"
-    send -l "screen -U -c '$WORK/screenrc' env LOCPATH='$locales' LANG=fi_FI.$set '$EXIT_STATUS' '$WORK/how' '$VALIKKO' '$WORK/menu.mnu'; echo screen-ended"
+    send -l "screen -U -c '$WORK/screenrc' env LOCPATH='$locales' LANG=fi_FI.$set '$EXIT_STATUS' '$WORK/how' '$VALIKKO' '$WORK/menu.mnu'; echo screen-\"\"ended"
     send Enter
     expect_rows "$name" "Päävalikko ÄÖÅ é ü" "+==+ | | - #### $half ?"
     expect_typing "$name" "kyllä"

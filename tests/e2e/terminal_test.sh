@@ -44,7 +44,7 @@ check_end() {
     fi
     cmp -s "$WORK/before" "$WORK/after" ||
         check_failed "$name: stty -g differs: before $(cat "$WORK/before"), after $(cat "$WORK/after")"
-    screen | grep -qF "n=" && check_failed "$name: the menu screen is still shown (alternate screen not left)"
+    screen | grep -qE "n=[0-9]+ last=[0-9A-F]{4}" && check_failed "$name: the menu screen is still shown (alternate screen not left)"
 }
 
 start_shell
@@ -137,7 +137,7 @@ cmp -s "$WORK/before" "$WORK/after" || check_failed "after Ctrl+Z: stty -g diffe
 # --- a shell command runs in the terminal's own mode, raw mode comes back -
 # The command's output shows while it runs; afterwards the screen is painted
 # again in full, so nothing of the output stays between the program's texts.
-start_keyecho shell "" "'stty -g > $WORK/during; echo shell-output; sleep 1'"
+start_keyecho shell "" "'stty -g > $WORK/during; echo shell-\"\"output; sleep 1'"
 send s
 wait_for "shell-output" || check_failed "shell: the command's output is not shown"
 wait_for_file "$WORK/during" || check_failed "shell: the command did not run"
@@ -175,7 +175,7 @@ check_end "after resizing" 0
 if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; then
     rm -f "$WORK/pid" "$WORK/trace"
     run_in_pane "clear"
-    send -l "strace -o '$WORK/trace' -e trace=write '$KEYECHO' '$WORK/pid'; echo traced"
+    send -l "strace -o '$WORK/trace' -e trace=write '$KEYECHO' '$WORK/pid'; echo traced-\"\"end"
     send Enter
     wait_for "n=0 last=0000" || check_failed "strace: keyecho did not start"
     count=0
@@ -183,7 +183,7 @@ if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; th
     check_key "a (traced)" 0061 a
     check_key "F1 (traced)" 3B00 F1
     send q
-    wait_for "traced" || check_failed "strace: keyecho did not end"
+    wait_for "traced-end" || check_failed "strace: keyecho did not end"
     frames=$(grep '^write(1,' "$WORK/trace" | grep -v 'keyecho ended' | grep -vc '^write(1, "\\30')
     [ "$frames" -ge 1 ] && [ "$frames" -le 5 ] ||
         check_failed "strace: $frames writes for 5 frames: $(grep '^write(1,' "$WORK/trace" | cut -c1-60)"

@@ -65,7 +65,7 @@ if command -v screen >/dev/null 2>&1; then
     mkdir -m 700 "$WORK/screens"
     printf 'startup_message off\nterm screen\n' >"$WORK/screenrc"
     start_shell SCREENDIR="$WORK/screens" SYSSCREENRC=/dev/null
-    send -l "screen -c '$WORK/screenrc' sh '$WORK/run_menu.sh' '$WORK/colours.mnu'; echo screen-ended"
+    send -l "screen -c '$WORK/screenrc' sh '$WORK/run_menu.sh' '$WORK/colours.mnu'; echo screen-\"\"ended"
     send Enter
     wait_for "Punainen" || check_failed "GNU screen: the menu did not show: $(screen)"
     check_colours gnu-screen

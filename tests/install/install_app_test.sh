@@ -108,7 +108,7 @@ drive() {
     expect_file "$WORK/before"
     send "clear; ./laskuri; echo EXIT=\$?" Enter
 
-    expect_screen "LASKURI"
+    expect_screen "LASKURI  valikko-moottorin esimerkkisovellus"
     expect_menu_line "Laskurin arvo: 0$"
     expect_screen "2  Näytä tervehdys"
 
