@@ -3,10 +3,8 @@
 # terminal back: every signal whose default action ends a process, each
 # ending it with that signal as its parent sees; a closed pipe and a full
 # file, as signals and as write errors; signals that were ignored when the
-# program started stay ignored (nohup, '&' in a script); a Ctrl+Z whose stop
-# the kernel discards (the program exec'd by the session's shell) leaves the
-# menu running in raw mode; a SIGTERM during a System command ends the
-# command first.
+# program started stay ignored (nohup, '&' in a script); a SIGTERM during a
+# System command ends the command first. (Stops: stops_test.sh.)
 # Usage: signals_test.sh BIN_DIR
 set -u
 
@@ -34,10 +32,6 @@ Painettu @n@ kertaa.|
 EOF
 write_menu_wrapper
 start_shell
-
-# The terminal's settings from outside, while the program runs.
-pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
-program_alive() { kill -0 "$(cat "$WORK/pid")" 2>/dev/null; }
 
 # --- every signal whose default ends the process (SIGPOLL is SIGIO, 29),
 # and real-time signals from both ends
@@ -119,26 +113,5 @@ poll pgrep -f "sleep $SLEEP_TIME" >/dev/null || check_failed "term-in-command: n
 kill -TERM "$(cat "$WORK/pid")"
 check_restored term-in-command 143 "Signaalivalikko"
 pgrep -f "sleep $SLEEP_TIME" >/dev/null && check_failed "term-in-command: the command's sleep lives on"
-
-# --- Ctrl+Z when the program was exec'd by the session's first process: its
-# process group is orphaned, the kernel discards the stop, and the menu
-# goes on in raw mode on its own screen
-cases=$((cases + 1))
-rm -f "$WORK/pid" "$WORK/how"
-tmux_ set-option -g remain-on-exit on
-tmux_ new-session -d -s orphaned -x 80 -y 25 -c "$WORK" \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK LANG=C.UTF-8 TERM=screen sh -c \"stty -g > '$WORK/before'; exec '$EXIT_STATUS' '$WORK/how' sh '$WORK/run_menu.sh' '$WORK/menu.mnu'\""
-SESSION=orphaned
-wait_for "Signaalivalikko" || check_failed "exec: the menu did not start"
-send C-z
-send x
-wait_for "Painettu 1 kertaa." || check_failed "exec: no key after Ctrl+Z: $(screen)"
-[ "$(pane_flag alternate_on)" = 1 ] || check_failed "exec: the menu left its screen after Ctrl+Z"
-[ "$(pane_stty)" != "$(cat "$WORK/before")" ] || check_failed "exec: the terminal is not in raw mode after Ctrl+Z"
-send 1
-poll test -s "$WORK/how" || check_failed "exec: the program did not end"
-[ "$(cat "$WORK/how")" = "exit 0" ] || check_failed "exec: the program ended by '$(cat "$WORK/how")'"
-[ "$(pane_flag alternate_on)" = 0 ] || check_failed "exec: the alternate screen was not left at the end"
-SESSION=signals
 
 finish "signal tests"

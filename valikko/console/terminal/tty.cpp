@@ -57,6 +57,10 @@ const int ENDING_SIGNALS[] = {
     SIGPWR,
 #endif
 };
+// Every signal whose default action stops the process, but SIGSTOP: Ctrl+Z,
+// and a read or a mode change from the background (or any of them sent by
+// kill). The terminal is given back for each of them alike.
+const int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 enum class Step { signal_handlers, raw_mode, screen_modes };
 
@@ -69,9 +73,11 @@ struct TerminalState {
     termios raw{};
     Step steps[3]{};
     volatile sig_atomic_t step_count = 0;
-    volatile sig_atomic_t raw_wanted = 0;  // raw mode belongs on (not during a shell command)
-    volatile sig_atomic_t stopping = 0;    // inside our own Ctrl+Z
-    volatile sig_atomic_t continued = 0;   // a SIGCONT came while stopping
+    volatile sig_atomic_t raw_wanted = 0;    // raw mode belongs on (not during a shell command)
+    volatile sig_atomic_t stopping = 0;      // inside our own stop
+    volatile sig_atomic_t continued = 0;     // a SIGCONT came while stopping
+    volatile sig_atomic_t given_back = 0;    // for a stop, not taken again yet (continued by bg)
+    volatile sig_atomic_t command_stop = 0;  // the signal a running command was stopped for
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
     bool handled[NSIG]{};  // the signals our handlers were installed for
@@ -96,10 +102,26 @@ bool step_done(Step step) {
     return false;
 }
 
+// A change made from the background stops the program until fg and fails
+// with EINTR then: it is made again.
+void set_mode(const termios& mode, int when) {
+    while (tcsetattr(state.in_fd, when, &mode) != 0 && errno == EINTR) {
+    }
+}
+
 // Puts the terminal back for a dying or stopping process (handler context).
 void give_terminal_back() {
     if (step_done(Step::screen_modes)) write_fixed(state.out_fd, LEAVE_SCREEN);
-    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSANOW, &state.saved);
+    if (step_done(Step::raw_mode)) set_mode(state.saved, TCSANOW);
+}
+
+// Once for a stop and what follows it: continued into the background the
+// program has the terminal given back still, and a stop from there (its own
+// read or mode change, a kill) finds the shell's modes on it.
+void give_terminal_back_for_stop() {
+    if (state.given_back) return;
+    give_terminal_back();
+    state.given_back = 1;
 }
 
 // The terminal the program's keys or screen are on, -1 when neither is.
@@ -118,7 +140,8 @@ bool in_foreground() {
 
 void take_terminal_again() {
     if (!in_foreground()) return;
-    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSANOW, &state.raw);
+    state.given_back = 0;
+    if (step_done(Step::raw_mode)) set_mode(state.raw, TCSANOW);
     if (step_done(Step::screen_modes)) write_fixed(state.out_fd, TAKE_BACK);
     state.resumed = 1;
 }
@@ -130,11 +153,13 @@ void set_default_action(int signal_number, struct sigaction* old = nullptr) {
     sigaction(signal_number, &action, old);
 }
 
-void unblock(int signal_number) {
-    sigset_t one;
+// Returns the mask before.
+sigset_t unblock(int signal_number) {
+    sigset_t one, before;
     sigemptyset(&one);
     sigaddset(&one, signal_number);
-    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    sigprocmask(SIG_UNBLOCK, &one, &before);
+    return before;
 }
 
 // Ends the process as the signal's default action does, so that the
@@ -161,39 +186,50 @@ void on_ending_signal(int signal_number) {
     die_of(signal_number);
 }
 
-// Stops as SIGTSTP's default would: the program alone, or its whole process
-// group as a Ctrl+Z on the terminal would have stopped it (a shell script
-// that started the program, say). Returns once continued, or at once when
-// the kernel discards the stop (an orphaned process group).
-void stop_program(bool whole_group) {
+// Stops as the stop signal's default would, so that the parent sees that
+// signal: the program alone, or its whole process group as a Ctrl+Z on the
+// terminal would have stopped it (a shell script that started the program,
+// say). Returns once continued, or at once when the kernel discards the stop
+// (an orphaned process group). The mask comes back as it was: a handler
+// keeps SIGTTOU blocked.
+void stop_program(int signal_number, bool whole_group) {
     struct sigaction ours {};
-    set_default_action(SIGTSTP, &ours);
-    unblock(SIGTSTP);
+    set_default_action(signal_number, &ours);
+    const sigset_t mask = unblock(signal_number);
     if (whole_group)
-        kill(0, SIGTSTP);
+        kill(0, signal_number);
     else
-        raise(SIGTSTP);
-    sigaction(SIGTSTP, &ours, nullptr);
+        raise(signal_number);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(signal_number, &ours, nullptr);
 }
 
-void on_stop_signal(int) {
-    const int saved_errno = errno;
-    if (shell_command_running()) {
-        // The command stops, and the program with it once it sees that.
-        signal_shell_command(SIGTSTP);
-        errno = saved_errno;
-        return;
-    }
+// The terminal given back (unless the shell has it already), stopped, and
+// taken again once continued in the foreground.
+void stop_until_continued(int signal_number) {
     state.continued = 0;
     state.stopping = 1;
-    give_terminal_back();
+    give_terminal_back_for_stop();
     // The others of the group stopped at once, so the shell may already
     // have continued it (fg): then there is no stop left to make.
-    if (!state.continued) stop_program(false);
+    if (!state.continued) stop_program(signal_number, false);
     state.stopping = 0;
     // Continued, or not stopped at all: the terminal is ours again either
     // way, never left cooked on the normal screen.
     if (state.raw_wanted) take_terminal_again();
+}
+
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    if (shell_command_running() && !state.given_back) {
+        // The command stops as Ctrl+Z stops it (a full-screen one puts its
+        // own modes back then), and the program with it, by this signal,
+        // once it sees that.
+        state.command_stop = signal_number;
+        signal_shell_command(SIGTSTP);
+    } else {
+        stop_until_continued(signal_number);
+    }
     errno = saved_errno;
 }
 
@@ -262,7 +298,7 @@ void install_signal_handlers() {
     for (int s : ENDING_SIGNALS) install_unless_taken(s, on_ending_signal, true, false);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
         install_unless_taken(s, on_ending_signal, true, false);
-    install_unless_taken(SIGTSTP, on_stop_signal, false, false);
+    for (int s : STOP_SIGNALS) install_unless_taken(s, on_stop_signal, false, false);
     install_always(SIGCONT, on_continue);
     install_always(SIGWINCH, on_resize);
 }
@@ -286,7 +322,7 @@ void undo(Step step) {
             write_fixed(state.out_fd, LEAVE_SCREEN);
             break;
         case Step::raw_mode:
-            tcsetattr(state.in_fd, TCSADRAIN, &state.saved);
+            set_mode(state.saved, TCSADRAIN);
             break;
         case Step::signal_handlers:
             restore_signal_handlers();
@@ -305,14 +341,24 @@ termios raw_mode_of(const termios& cooked) {
     return raw;
 }
 
-// A command stopped (Ctrl+Z, which only its group got): the program's
-// group stops with it, the terminal as it was before the program
-// meanwhile; once continued, the command's own screen again.
+// The signal the program stops by with a stopped command: the one that
+// stopped the command through the program, else Ctrl+Z's.
+int command_stop_signal() {
+    const int signal_number = state.command_stop ? state.command_stop : SIGTSTP;
+    state.command_stop = 0;
+    return signal_number;
+}
+
+// A command stopped (Ctrl+Z, which only its group got, or a stop signal to
+// the program): the program's group stops with it, the terminal as it was
+// before the program meanwhile; once continued, the command's own screen
+// again. Continued by bg, setting the mode stops the program again until fg.
 void stop_with_command() {
-    give_terminal_back();
-    stop_program(true);
-    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSADRAIN, &state.saved);
+    give_terminal_back_for_stop();
+    stop_program(command_stop_signal(), true);
+    if (step_done(Step::raw_mode)) set_mode(state.saved, TCSADRAIN);
     if (step_done(Step::screen_modes)) write_fixed(state.out_fd, COMMAND_SCREEN);
+    state.given_back = 0;
 }
 
 // The TERM value as the reason shows it: printable, and not too long.
@@ -350,6 +396,8 @@ void tty_take_over(int in_fd, int out_fd) {
     state.resized = 0;
     state.resumed = 0;
     state.stopping = 0;
+    state.given_back = 0;
+    state.command_stop = 0;
     state.have_termios = isatty(in_fd) && tcgetattr(in_fd, &state.saved) == 0;
 
     install_signal_handlers();
@@ -386,7 +434,8 @@ unsigned char tty_erase_character() {
 void tty_before_command() {
     signals_blocked blocked;
     state.raw_wanted = 0;
-    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSADRAIN, &state.saved);
+    state.command_stop = 0;
+    if (step_done(Step::raw_mode)) set_mode(state.saved, TCSADRAIN);
     if (step_done(Step::screen_modes)) write_fixed(state.out_fd, SHELL_MODES);
 }
 
@@ -399,8 +448,9 @@ CommandTerminal tty_command_terminal() {
 
 const char* tty_after_command() {
     signals_blocked blocked;
-    if (step_done(Step::raw_mode)) tcsetattr(state.in_fd, TCSADRAIN, &state.raw);
+    if (step_done(Step::raw_mode)) set_mode(state.raw, TCSADRAIN);
     state.raw_wanted = 1;
+    state.given_back = 0;
     return step_done(Step::screen_modes) ? TAKE_BACK : "";
 }
 

@@ -1,7 +1,8 @@
 // Ownership of the terminal: raw mode, the screen modes and the signal
 // handlers, taken over as a stack of steps with an undo each and given back
 // on every way out (normal end, end of input, every signal whose default
-// ends the process, a failed write, Ctrl+Z), also after a half-done start.
+// ends the process, a failed write) and for every stop (Ctrl+Z, SIGTTIN,
+// SIGTTOU), also after a half-done start.
 #pragma once
 
 #include "console/process.h"
