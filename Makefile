@@ -23,12 +23,13 @@ run: build
 # Tools the tests drive, as command:package: tmux for the end-to-end tests,
 # groff and mandoc for the man page lint, pkg-config for building the example
 # application against an installed tree, dash and bash for the System line
-# tests, less, vim, dialog and GNU screen for the terminal tests. Files, as
+# tests, less, vim, dialog and GNU screen for the terminal tests, vim and nano
+# for the test of the editors' syntax files. Files, as
 # file:package: the sources of the Latin-9 locale the terminal tests build
 # (Debian's locales), and GoogleTest, whose libgtest-dev holds its headers,
 # libraries and CMake package. Missing ones are installed.
 TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash \
-	less:less vim:vim dialog:dialog screen:screen
+	less:less vim:vim dialog:dialog screen:screen nano:nano
 TEST_FILES = /usr/share/i18n/locales/fi_FI:locales /usr/include/gtest/gtest.h:libgtest-dev
 deps:
 	@missing=; for tool in $(TEST_TOOLS); do \

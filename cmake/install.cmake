@@ -6,6 +6,7 @@
 #   lib/pkgconfig/valikko.pc                 the pkg-config file
 #   share/man/man1/valikko.1.gz              the manual page
 #   share/doc/valikko/                       the licence, the script reference, the demo script, examples
+#   share/vim/vimfiles/, share/nano/         the editors' syntax files for *.mnu
 # Every path is relative to the prefix, so the same rules serve --prefix,
 # DESTDIR and the Debian package.
 include(GNUInstallDirs)
@@ -95,3 +96,13 @@ file(GLOB VALIKKO_EXAMPLE_APP CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/examples/app/*.mnu
      ${PROJECT_SOURCE_DIR}/examples/app/README.md)
 install(FILES ${VALIKKO_EXAMPLE_APP} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/app)
+
+# Syntax files for *.mnu where Debian's editors look without being told:
+# vim's runtimepath holds share/vim/vimfiles, nano's nanorc includes
+# share/nano/*.nanorc.
+set(VALIKKO_EDITORS ${PROJECT_SOURCE_DIR}/docs/editors)
+install(FILES ${VALIKKO_EDITORS}/vim/syntax/valikko.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/syntax)
+install(FILES ${VALIKKO_EDITORS}/vim/ftdetect/valikko.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/ftdetect)
+install(FILES ${VALIKKO_EDITORS}/nano/valikko.nanorc DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)

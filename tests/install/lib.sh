@@ -59,6 +59,9 @@ expected_files() {
         echo share/doc/valikko/LICENSE
         echo share/doc/valikko/script-language.md
         echo share/doc/valikko/valikko.mnu
+        echo share/nano/valikko.nanorc
+        echo share/vim/vimfiles/ftdetect/valikko.vim
+        echo share/vim/vimfiles/syntax/valikko.vim
         for name in CMakeLists.txt README.md laskuri.cpp laskuri.mnu; do
             echo "share/doc/valikko/examples/app/$name"
         done

@@ -1,0 +1,2 @@
+" Menu scripts of valikko.
+autocmd BufNewFile,BufRead *.mnu setfiletype valikko
