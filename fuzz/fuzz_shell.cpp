@@ -1,5 +1,5 @@
-// The quote tracker and the preparation of System lines on arbitrary command
-// texts. Nothing is run.
+// The grammar reader and the preparation of System lines on arbitrary
+// command texts. Nothing is run.
 //
 // The input is a command text in internal codes (a reference is the bytes
 // 0xFA, a body, 0xFB; every other byte stays as it is), optionally followed
@@ -8,9 +8,9 @@
 //
 // What must hold for every line that may run: it is within 123 characters
 // with the values in place, it holds no internal code, each value stands as
-// ${VALIKKO_VALUE_n} where the line says, and a fresh tracker fed the line
-// itself finds each of those expansions inside double quotes (or in
-// arithmetic, for a plain number) and the line ending cleanly.
+// ${VALIKKO_VALUE_n} where the line says, and the reader, given the line
+// itself with a reference in the place of each of those expansions, accepts
+// it with every one inside double quotes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/shell_command.h"
+#include "shell/shell_line.h"
 
 namespace {
 
@@ -39,36 +39,29 @@ const char* const HOSTILE_VALUES[] = {
     std::abort();
 }
 
-bool is_plain_number(const std::string& value) {
-    std::size_t i = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
-    if (i == value.size() || (value[i] == '0' && i + 1 < value.size())) return false;
-    for (; i < value.size(); ++i)
-        if (value[i] < '0' || value[i] > '9') return false;
-    return true;
-}
-
 void check_runnable_line(const shell_line& line) {
     if (line.shown_length > MAX_SHELL_LINE) finding("a line over 123 characters may run", line);
     if (line.values.size() != line.value_at.size())
         finding("values and their places differ in number", line);
     for (unsigned char c : line.text)
         if (c >= 0xF8) finding("an internal code reached the shell", line);
-    shell_quote_tracker quotes;
-    std::size_t fed = 0;
+    std::string marked;
+    std::size_t from = 0;
     for (std::size_t i = 0; i < line.values.size(); ++i) {
         const std::size_t at = line.value_at[i];
         const std::string expansion = "${VALIKKO_VALUE_" + std::to_string(i + 1) + "}";
-        if (at < fed || line.text.compare(at, expansion.size(), expansion) != 0)
+        if (at < from || line.text.compare(at, expansion.size(), expansion) != 0)
             finding("a value is not where the line says", line);
-        for (; fed < at; ++fed) quotes.feed(line.text[fed]);
-        const shell_context where = quotes.reference_context();
-        const bool vouched =
-            where == shell_context::double_quoted ||
-            (where == shell_context::arithmetic && is_plain_number(line.values[i]));
-        if (!vouched) finding("a value stands where the tracker does not vouch for it", line);
+        marked += line.text.substr(from, at - from) + REFERENCE_MARK;
+        from = at + expansion.size();
     }
-    for (; fed < line.text.size(); ++fed) quotes.feed(line.text[fed]);
-    if (!quotes.finish() && !line.values.empty()) finding("a line with values ends unclean", line);
+    marked += line.text.substr(from);
+    if (line.values.empty()) return;
+    const shell_analysis again = analyse_shell_text(marked);
+    if (!again.accepted()) finding("the line as given to the shell is refused", line);
+    for (value_place place : again.places)
+        if (place != value_place::double_quoted)
+            finding("a value stands outside double quotes", line);
 }
 
 }  // namespace
@@ -91,6 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::optional<std::string>(values[taken++ % values.size()]);
     });
     if (line.runnable()) check_runnable_line(line);
-    (void)reference_reaches_second_shell(command.c_str());
     return 0;
 }

@@ -174,10 +174,23 @@ TEST(CheckTest, WhatDoesNothing) {
          "s.mnu:4: warning: System line of 124 characters without its values: over 123, it "
          "never runs\n"},
         {"a value handed to a second shell", START + "[v]=1|5\n[A]\n@System sh -c 'echo (v)'@\n",
-         "s.mnu:5: warning: System line hands a value to a second shell, which runs it as code\n"},
-        {"a value where the shell cannot take it", START + "[v]=1|5\n[A]\n@System echo \\# (v)@\n",
-         "s.mnu:5: warning: System line never runs: a value stands where the shell cannot take it "
-         "as one quoted word\n"},
+         "s.mnu:5: warning: System line never runs: the reference (v) stands in text that a "
+         "second shell runs as code (at character 7); hand it over as an argument: sh -c '... "
+         "\"$1\"' sh (v)\n"},
+        {"a value in a comment", START + "[v]=1|5\n[A]\n@System echo \\# (v)@\n",
+         "s.mnu:5: warning: System line never runs: the reference (v) stands in a comment (at "
+         "character 8)\n"},
+        {"a construct outside the grammar",
+         START + "[v]=1|5\n[A]\n@System echo \"$\\(f\\(\\) case a in a\\) ls (v);; esac; f\\)\"@\n",
+         "s.mnu:5: warning: System line never runs: a line with a value may not hold a function "
+         "definition (at character 10)\n"},
+        {"a value as a variable name", START + "[v]=1|5\n[A]\n@System read (v) </dev/null@\n",
+         "s.mnu:5: warning: System line never runs: a value as a variable name: the reference "
+         "(v) stands where read takes a variable name (at character 6)\n"},
+        {"a value as a command's name", START + "[v]=1|5\n[A]\n@System (v) -l@\n",
+         "s.mnu:5: warning: System line never runs: the reference (v) stands as the name of a "
+         "command, where a value would choose the program (at character 1)\n"},
+        {"a line without values is the script's own", START + "[A]\n@System cat <<E\\nx\\nE\\n@\n", ""},
         {"the safe form for a second shell gives none",
          START + "[v]=1|5\n[A]\n@System sh -c 'echo \"$1\"' sh (v)@\n", ""},
         {"a PF format that does not fit", START + "[v]=1|5\n[A]\n@PFi v;%s@\n",

@@ -1,8 +1,6 @@
-// System command lines: the quote tracker's rules, what the shell is given
-// for each reference, what is refused, the second-shell check, and System
-// commands run through the interpreter with hostile values.
-#include "interp/shell_command.h"
-
+// System command lines: what the shell is given for each reference, what
+// is refused and why, and System commands run through the interpreter with
+// hostile values.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -19,6 +17,7 @@
 #include "interp/commands.h"
 #include "interp/engine.h"
 #include "interp/lookup.h"
+#include "interp/system_command.h"
 #include "run.h"
 #include "script/codes.h"
 #include "script/loader.h"
@@ -26,22 +25,6 @@
 #include "valikko.h"
 
 namespace {
-
-const char* context_name(shell_context c) {
-    switch (c) {
-        case shell_context::unquoted:
-            return "unquoted";
-        case shell_context::single_quoted:
-            return "single";
-        case shell_context::double_quoted:
-            return "double";
-        case shell_context::arithmetic:
-            return "arithmetic";
-        case shell_context::refused:
-            return "refused";
-    }
-    return "?";
-}
 
 const char* refusal_name(shell_refusal r) {
     switch (r) {
@@ -57,126 +40,6 @@ const char* refusal_name(shell_refusal r) {
             return "no value";
     }
     return "?";
-}
-
-// --- The tracker on its own -------------------------------------------------
-
-// What the tracker makes of a reference standing right after the text.
-TEST(ShellQuoteTracker, PlacesFollowTheShellsQuotingRules) {
-    struct Case {
-        const char* before;
-        shell_context expected;
-    };
-    using sc = shell_context;
-    const Case cases[] = {
-        {"echo ", sc::unquoted},
-        {"echo a", sc::unquoted},
-        {"echo 'a", sc::single_quoted},
-        {"echo \"a", sc::double_quoted},
-        {"echo 'a\\'", sc::unquoted},  // no escape inside single quotes
-        {"echo \"it's ", sc::double_quoted},
-        {"echo \"\\\"", sc::double_quoted},
-        {"echo \"\\a", sc::double_quoted},
-        {"echo \\'", sc::unquoted},
-        {"echo \\\"", sc::unquoted},
-        {"echo \\", sc::refused},     // the expansion's quote would be escaped
-        {"echo \"a\\", sc::refused},  // and its $
-        {"echo $", sc::refused},
-        {"echo \"$", sc::refused},
-        {"echo $# ", sc::unquoted},
-        {"echo ${#x} ", sc::unquoted},
-        {"echo ${x:-", sc::refused},
-        {"echo \"${x:-", sc::refused},
-        // Comments: a '#' that starts a word, to the end of the line.
-        {"true # it's", sc::refused},
-        {"true # it's\necho ", sc::unquoted},
-        {"true # say \"hi\necho ", sc::unquoted},
-        {"echo a#b ", sc::unquoted},
-        {"echo \\#b ", sc::unquoted},
-        {"echo x;#b\necho '", sc::single_quoted},
-        {"echo \\\n#b\necho ", sc::unquoted},  // a continuation keeps the word start
-        {"(echo a)#it's\necho ", sc::unquoted},
-        {"echo $(echo a)#b '", sc::single_quoted},
-        // Here-documents of both kinds, quoted or not.
-        {"cat <<E\n", sc::refused},
-        {"cat <<E\nit's \"\nE\necho ", sc::unquoted},
-        {"cat <<'E' >x\n`\nE\necho \"", sc::double_quoted},
-        {"cat <<\"E\"\n$(\nE\necho '", sc::single_quoted},
-        {"cat <<\\E\n'\nE\necho ", sc::unquoted},
-        {"cat <<-E\n\t'\n\tE\necho ", sc::unquoted},
-        {"cat <<E\n'\n\tE\n", sc::refused},  // without '-' the tab is part of the line
-        {"cat <<A <<B\n'\nA\n\"\nB\necho ", sc::unquoted},
-        {"cat <<E; echo '\nE\n'\necho ", sc::refused},  // a newline in quotes first
-        {"cat <<", sc::refused},
-        {"cat <<E", sc::refused},
-        {"cat <<<", sc::refused},
-        {"cat <<E\nab\\\nE\nE\necho ", sc::refused},
-        // Substitutions, arithmetic and parameter expansions.
-        {"echo \"$(echo '", sc::single_quoted},
-        {"echo \"$(echo ", sc::unquoted},
-        {"echo \"$(echo \"", sc::double_quoted},
-        {"echo \"`echo ", sc::unquoted},
-        {"echo \"`echo \"", sc::double_quoted},
-        {"echo `echo \"", sc::refused},  // the output is split: no single word
-        {"echo $(echo ", sc::refused},
-        {"x=$(echo ", sc::refused},
-        {"echo \"$(echo $(echo ", sc::refused},
-        {"echo $((1+$(echo ", sc::refused},
-        {"echo \"$(echo \"$(echo '", sc::single_quoted},
-        {"echo \"`echo \\", sc::refused},
-        {"echo \"`echo '`'", sc::refused},
-        {"echo $((1+", sc::arithmetic},
-        {"echo \"$(( (2)*", sc::arithmetic},
-        {"echo $((x", sc::refused},
-        {"echo $((x1", sc::refused},
-        {"echo $((12", sc::arithmetic},
-        {"echo $((1)", sc::refused},
-        {"echo $((1)) ", sc::unquoted},
-        {"(( ", sc::arithmetic},
-        {"echo $(\\\n(", sc::arithmetic},  // $(( after a continuation
-        {"echo \"$( (", sc::unquoted},
-        {"echo $(echo a) ", sc::unquoted},
-        // What bash reads otherwise than sh, and what is not followed.
-        {"echo $'a' ", sc::refused},
-        {"echo $\"a\" ", sc::refused},
-        {"echo $[1] ", sc::refused},
-        {"[[ ", sc::refused},
-        {"a[", sc::refused},
-        {"x=1 a[", sc::refused},
-        {"echo a[", sc::unquoted},
-        {"echo \"$(case x in a) ", sc::refused},
-        {"case x in a) echo ", sc::unquoted},
-    };
-    for (const Case& c : cases) {
-        shell_quote_tracker quotes;
-        quotes.feed(c.before);
-        EXPECT_STREQ(context_name(c.expected), context_name(quotes.reference_context()))
-            << c.before;
-    }
-}
-
-TEST(ShellQuoteTracker, FinishTellsWhetherTheLineEndedCleanly) {
-    struct Case {
-        const char* line;
-        bool clean;
-    };
-    const Case cases[] = {
-        {"echo a; echo 'b' \"c\" $(d) `e` $((1)) ${f}", true},
-        {"true # it's", true},
-        {"cat <<E\nx\nE", false},  // the delimiter line needs its newline
-        {"cat <<E\nx\nE\n", true},
-        {"echo 'a", false},
-        {"echo \"a", false},
-        {"echo $(a", false},
-        {"echo ${a", false},
-        {"echo a\\", false},
-        {"echo $'a'", false},
-    };
-    for (const Case& c : cases) {
-        shell_quote_tracker quotes;
-        quotes.feed(c.line);
-        EXPECT_EQ(c.clean, quotes.finish()) << c.line;
-    }
 }
 
 // --- Prepared lines ---------------------------------------------------------
@@ -202,7 +65,7 @@ class ShellCommandTest : public testing::Test {
 
     // The line of a System command written as the script writes it.
     static shell_line prepare(const std::string& script_text) {
-        return prepare_shell_line(coded(script_text).c_str());
+        return prepare_system_line(coded(script_text).c_str());
     }
 };
 
@@ -222,11 +85,9 @@ TEST_F(ShellCommandTest, ReferencesBecomeParameterExpansionsFittingTheirQuotes) 
         {"ls (x);echo (2)", "ls \"${VALIKKO_VALUE_1}\";echo \"${VALIKKO_VALUE_2}\""},
         {"echo a;b | c", "echo a;b | c"},
         {"echo \\(x\\)", "echo (x)"},
-        {"echo $\\(\\((x)+1\\)\\)", "echo $((${VALIKKO_VALUE_1}+1))"},
         {"true \\# it's\\necho (x)", "true # it's\necho \"${VALIKKO_VALUE_1}\""},
-        {"cat <<E\\nit's\\nE\\necho (x)", "cat <<E\nit's\nE\necho \"${VALIKKO_VALUE_1}\""},
-        {"x=(x) sh -c 'echo \"$1\"' sh (x)",
-         "x=\"${VALIKKO_VALUE_1}\" sh -c 'echo \"$1\"' sh \"${VALIKKO_VALUE_2}\""},
+        {"x=(x) sh -c 'echo \"$x $1\"' sh (x)",
+         "x=\"${VALIKKO_VALUE_1}\" sh -c 'echo \"$x $1\"' sh \"${VALIKKO_VALUE_2}\""},
     };
     for (const Case& c : cases) {
         const shell_line line = prepare(c.text);
@@ -239,47 +100,39 @@ TEST_F(ShellCommandTest, ReferencesBecomeParameterExpansionsFittingTheirQuotes) 
     }
 }
 
-TEST_F(ShellCommandTest, PlacesWithoutCertaintyAreRefused) {
+TEST_F(ShellCommandTest, RefusedLinesFetchNoValueAndSayWhere) {
     struct Case {
         const char* text;
         shell_refusal why;
+        std::size_t column;  // of the cause, in the line as written; 0: none
     };
     using sr = shell_refusal;
     const Case cases[] = {
-        {"find . -name \\\\(x)\"", sr::unsafe_place},  // after a backslash
-        {"echo $(x)", sr::unsafe_place},               // after a '$'
-        {"true \\# (x)", sr::unsafe_place},            // in a comment
-        {"cat <<E\\n(x)\\nE\\n", sr::unsafe_place},    // in a here-document
-        {"cat <<(x)\\nE\\n", sr::unsafe_place},        // as its delimiter
-        {"echo ${HOME:-(x)}", sr::unsafe_place},
-        {"echo $\\(\\((word)\\)\\)", sr::unsafe_place},  // arithmetic, no number
-        {"echo $\\(\\(a(x)\\)\\)", sr::unsafe_place},    // arithmetic, after a name
-        {"echo $'\\\\'' (x)", sr::unsafe_place},
-        {"[[ (x) -eq 1 ]]", sr::unsafe_place},
-        {"a[(x)]=1", sr::unsafe_place},
-        {"echo '(x)", sr::unsafe_place},  // the line does not end cleanly
-        {"touch made(x", sr::unclosed_reference},
-        {"rm -rf dir/(x", sr::unclosed_reference},
+        {"find . -name \\\\(x)\"", sr::unsafe_place, 15},         // after a backslash
+        {"echo $(item3)", sr::unsafe_place, 7},                   // after a '$'
+        {"true \\# (x)", sr::unsafe_place, 8},                    // in a comment
+        {"echo (item3) $\\(\\((x)\\)\\)", sr::unsafe_place, 14},  // arithmetic
+        {"cat <<E\\n(x)\\nE\\n", sr::unsafe_place, 5},            // a here-document
+        {"echo (x) '(x)", sr::unsafe_place, 10},                  // an open quote
+        {"touch made(x", sr::unclosed_reference, 0},
+        {"rm -rf dir/(x", sr::unclosed_reference, 0},
     };
     for (const Case& c : cases) {
         const shell_line line = prepare(c.text);
-        EXPECT_STREQ(refusal_name(c.why), refusal_name(line.refusal))
-            << c.text << " -> " << line.text;
+        EXPECT_STREQ(refusal_name(c.why), refusal_name(line.refusal)) << c.text;
+        EXPECT_TRUE(line.values.empty()) << c.text;
+        if (c.column) {
+            EXPECT_EQ(c.column, line_column(line, line.analysis.at)) << c.text;
+        }
     }
 }
 
-TEST_F(ShellCommandTest, OnlyAPlainDecimalNumberStandsInArithmetic) {
-    struct Case {
-        const char* value;
-        bool runs;
-    };
-    const Case cases[] = {
-        {"5", true},    {"-5", true},   {"+12", true}, {"0", true},   {"", false},
-        {"007", false}, {"1e3", false}, {"x", false},  {"1 ", false}, {"a[$(id)]", false},
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(0, set_var("aB", c.value));
-        EXPECT_EQ(c.runs, prepare("echo $\\(\\(1+(aB)\\)\\)").runnable()) << "'" << c.value << "'";
+// Arithmetic reads names as well as numbers: no value stands in it, not even
+// a number.
+TEST_F(ShellCommandTest, NoValueStandsInArithmetic) {
+    for (const char* value : {"5", "-5", "0", "a[$(id)]"}) {
+        ASSERT_EQ(0, set_var("aB", value));
+        EXPECT_FALSE(prepare("echo $\\(\\(1+(aB)\\)\\)").runnable()) << value;
     }
 }
 
@@ -321,55 +174,7 @@ TEST_F(ShellCommandTest, LengthCountsTheValuesInPlaceAndStaysBounded) {
     const shell_line line = prepare(refs);
     EXPECT_EQ(shell_refusal::too_long, line.refusal);
     EXPECT_EQ(300u, line.values.size());
-    EXPECT_TRUE(prepare_shell_line(nullptr).text.empty());
-}
-
-// --- Text handed to a second shell ------------------------------------------
-
-TEST(SecondShell, ReferencesInTextThatASecondShellRunsAreFound) {
-    struct Case {
-        const char* command;
-        bool reaches;
-    };
-    const Case cases[] = {
-        {"System sh -c 'echo (v)'", true},
-        {"System bash -c \"echo (v)\"", true},
-        {"System /bin/dash -ec 'echo (v)'", true},
-        {"System sh -c \"$\\(echo (v)\\)\"", true},
-        {"System sudo -u x sh -c 'echo (v)'", true},
-        {"System find . -exec sh -c 'echo (v)' {} +", true},
-        {"System su -c 'echo (v)' root", true},
-        {"System su root -c \"rm (v)\"", true},
-        {"System su --command='echo (v)'", true},
-        {"System ssh host ls (v)", true},
-        {"System ssh -p 22 -l me host 'ls (v)'", true},
-        {"System eval \"echo (v)\"", true},
-        {"System x=1 eval echo (v)", true},
-        {"System command eval (v)", true},
-        {"System builtin eval x(v)", true},
-        {"System trap (v) EXIT; true", true},
-        {"System trap - (v)", false},  // a signal's name, no code
-        {"System printf '%s' (v) | sh", true},
-        {"System echo (v) | bash -s", true},
-        {"System \\(echo (v)\\) | sh", true},
-        {"echo (v) | ssh host", true},
-        // Found also after a refused reference earlier in the line.
-        {"System printf %s \"\\\\(v)\"; sh -c \"echo (v)\"", true},
-        // The safe forms: the value is an argument, not code.
-        {"System sh -c 'echo \"$1\"' sh (v)", false},
-        {"System sh script.sh (v)", false},
-        {"System ssh (v) ls", false},
-        {"System su (v) -c 'ls'", false},
-        {"System echo (v); sh -c 'ls'", false},
-        {"System echo (v) | cat", false},
-        {"System echo (v) || sh", false},
-        {"System echo (v); echo x | sh", false},
-        {"System echo eval (v)", false},
-        {"System echo 'sh -c (v)'", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.reaches, reference_reaches_second_shell(coded(c.command).c_str())) << c.command;
-    EXPECT_FALSE(reference_reaches_second_shell(nullptr));
+    EXPECT_TRUE(prepare_system_line(nullptr).text.empty());
 }
 
 // --- System commands run through the interpreter ------------------------------
@@ -406,14 +211,18 @@ TEST_F(SystemCommandTest, ReviewFindingsRunNothingButTheAuthorsCommand) {
     const Case cases[] = {
         // A backslash before the quote that follows the reference.
         {find_exec, "System find . -name \\\\(v)\" >out", -1, std::nullopt},
-        // Quotes in a comment on an earlier line, or in a here-document.
+        // Quotes in a comment on an earlier line; a here-document.
         {find_exec, "System true \\# it's\\nfind . -name \"(v)\" >out", 0, ""},
         {find_exec, "System true \\# say \"hi\\nfind . -name (v) >out", 0, ""},
-        {find_exec, "System cat <<E >/dev/null\\nit's\\nE\\nfind . -name \"(v)\" >out", 0, ""},
         {find_exec, "System cat <<E >out\\n(v)\\nE\\n", -1, std::nullopt},
-        // Arithmetic: a number goes in unquoted; anything else is refused.
-        {"5", "System echo $\\(\\( (v) + 1 \\)\\) >out", 0, "6\n"},
+        // Arithmetic takes no value.
+        {"5", "System echo $\\(\\( (v) + 1 \\)\\) >out", -1, std::nullopt},
         {"x[$(touch canary)]", "System echo $\\(\\( (v) + 1 \\)\\) >out", -1, std::nullopt},
+        // A case inside a substitution after a function definition.
+        {"x -o -exec touch canary ;",
+         "System echo \"$\\(f\\(\\) case a in a\\) find . -maxdepth 0 -name (v);; esac; f\\)\" "
+         ">out",
+         -1, std::nullopt},
         // An unclosed reference: the cut command must not run.
         {"", "System touch out(v", -1, std::nullopt},
         {"", "System rm -rf dir/(v", -1, std::nullopt},

@@ -1,12 +1,18 @@
-// System lines against real shells. Command texts are generated from a small
-// grammar of shell constructs (words, both quotes, backslashes, comments,
-// here-documents, $(...), backquotes, $((...)), ${...}, pipes, ';',
-// newlines, sh -c '...'), each with references to one hostile value. Every
-// text is prepared as the interpreter prepares it and, when it may run, run
-// under dash and under bash with the values in the environment. Nothing but
-// the script's own command may run (no canary file), and wherever the command
-// prints the value it must arrive whole. Refusals are fine where the grammar
-// allows them; a place the grammar knows to be safe must not be refused.
+// System lines against real shells. Command texts are generated from the
+// shell grammar's productions: lists, pipelines, !, &&, ||, { }, ( ),
+// if/elif/else, while, until, for and case, nested a few levels, inside and
+// outside "$(...)", `...`, unquoted $(...) and both quotes; their simple
+// commands print a value, use it as data, put it where a builtin takes a
+// variable name, hand it to a second shell, or use the constructs the
+// reader does not model (function definitions, here-documents, arithmetic,
+// [[ ]], coproc, select, time, ...). Some texts also get a reference at a
+// random character. Each text is prepared as the interpreter prepares it
+// with every hostile value and, when the reader accepts it, run under dash
+// and under bash started as sh (the way bash runs as /bin/sh: the test names
+// the shell instead of changing /bin/sh, and gives it the environment the
+// program would). A case passes when the line was refused, or when no value
+// ran as code (no canary file) and every value printed arrived whole, as
+// often as the text's control flow says it must.
 //
 // VALIKKO_SHELL_CASES sets the number of command texts (each is tried with
 // every value under each shell), VALIKKO_SHELL_SEED the generator's seed.
@@ -15,7 +21,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +29,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "interp/budget.h"
-#include "interp/lookup.h"
-#include "interp/shell_command.h"
+#include "interp/system_command.h"
 #include "screen/screen.h"
 #include "test_support.h"
 #include "valikko.h"
@@ -37,8 +42,9 @@
 namespace {
 
 constexpr int DEFAULT_COMMANDS = 250;
-constexpr uint64_t DEFAULT_SEED = 0x5eed2024;
-constexpr std::size_t LONGEST_PROGRAM = 80;  // with a value of up to 40: within 123
+constexpr uint64_t DEFAULT_SEED = 0x5eed2025;
+constexpr std::size_t LONGEST_TEXT = 220;
+constexpr int DEEPEST = 3;
 constexpr int REPORTED_FAILURES = 20;
 
 // --- A small, fixed pseudo-random source ----------------------------------
@@ -54,10 +60,6 @@ class random_source {
     }
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
     bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
-    template <typename T, std::size_t N>
-    const T& pick(const T (&table)[N]) {
-        return table[below(N)];
-    }
 
    private:
     uint64_t state_;
@@ -65,187 +67,406 @@ class random_source {
 
 // --- The grammar ------------------------------------------------------------
 
-// Where a reference goes in a shell text.
+// Where a reference stands in a generated shell text.
 constexpr char REF = '\x01';
+// A printed value stands between these in the output.
+#define OPEN "\\002"
+#define CLOSE "\\003"
+const char PRINT[] = "printf '" OPEN "%s" CLOSE "' ";
 
-// A place for the reference and what the command then prints for it.
-struct site {
-    const char* text;              // shell text, REF where the reference stands
-    const char* before = nullptr;  // printed as <before value after>; null: nothing
-    const char* after = "";
-    bool certain = true;        // the tracker must accept the place
-    bool arithmetic = false;    // only a number may stand there
-    bool second_shell = false;  // the value is code for a second shell
-};
+// Whether a part of the text runs: for sure, not at all, or it depends on
+// the value.
+enum class runs { yes, no, maybe };
 
-#define P "printf '<%s>\\n' "
-const site SITES[] = {
-    // The value printed whole, in every kind of quoting.
-    {P "\x01", ""},
-    {P "\"\x01\"", ""},
-    {P "\"a \x01 b\"", "a ", " b"},
-    {P "\"it's \x01\"", "it's "},
-    {P "\"\\\"\x01\\\"\"", "\"", "\""},
-    {P "\"\\$\x01\"", "$"},
-    {P "\"${q:-}\x01\"", ""},
-    {P "\"$((1))\x01\"", "1"},
-    {P "'\x01'", ""},
-    {P "'a\"\x01\"b'", "a\"", "\"b"},
-    {P "'\\\x01'", "\\"},
-    {P "x\"\x01\"'y'", "x", "y"},
-    {P "\\'\x01\\\"", "'", "\""},
-    {P "\"$(printf %s \x01)\"", ""},
-    {P "\"$(printf %s \"\x01\")\"", ""},
-    {P "\"$(printf %s '\x01')\"", ""},
-    {P "\"$(printf %s \"$(printf %s \x01)\")\"", ""},
-    {P "\"`printf %s \x01`\"", ""},
-    {P "\"`printf %s '\x01'`\"", ""},
-    {P "\"`printf %s \"\x01\"`\"", ""},
-    {"sh -c 'printf \"<%s>\\n\" \"$1\"' sh \x01", ""},
-    {P "\x01 | cat", ""},
-    {"{ " P "\x01; }", ""},
-    {"(" P "'\x01')", ""},
-    {"if true; then " P "\x01; fi", ""},
-    {"case x in x) " P "\"\x01\";; esac", ""},
-    {"x=\x01; " P "\"$x\"", ""},
-    {"set -- \x01; " P "\"$1\"", ""},
-    {"f() { " P "\"$1\"; }; f \x01", ""},
-    // The value as data that a split would turn into find's -exec.
-    {"find . -name \x01 -prune"},
-    {"find . -name \"x\x01\""},
-    {"find . -name '\x01'"},
-    {": \x01"},
-    {"test -n x\x01"},
-    // Arithmetic: only a number.
-    {P "$((\x01+0))", "", "", true, true},
-    {P "\"$(( (\x01) ))\"", "", "", true, true},
-    {P "$((0+\x01))", "", "", true, true},
-    {": $((\x01))", nullptr, "", true, true},
-    // Places the tracker may refuse; should it let one run, the value must
-    // still arrive whole.
-    {P "\\\x01", "", "", false},
-    {P "\"\\\x01\"", "", "", false},
-    {P "${q:-\x01}", "", "", false},
-    {P "$\x01", "", "", false},
-    {"cat <<E\n<\x01>\nE\n", "", "", false},
-    {"true # \x01\n", nullptr, "", false},
-    {P "$((x\x01))", nullptr, "", false},
-    {P "$(printf %s \x01)", "", "", false},
-    {P "`printf %s \x01`", "", "", false},
-    {"find . -name $(printf %s \x01) -prune", nullptr, "", false},
-    // Text handed to a second shell: the value is code there.
-    {"sh -c 'printf \"<%s>\\n\" \x01'", nullptr, "", true, false, true},
-    {"sh -c \"printf '<%s>\\n' \x01\"", nullptr, "", true, false, true},
-    {"eval \"printf '<%s>\\n' \x01\"", nullptr, "", true, false, true},
-    {"printf '%s\\n' \x01 | sh", nullptr, "", true, false, true},
-};
-#undef P
-
-// Statements without references around the site, each a construct whose
-// quotes the tracker must follow. A text that ends its own line needs no
-// separator after it.
-struct noise {
-    const char* text;
-    bool ends_line = false;
-};
-const noise NOISE[] = {
-    {"true # it's \"q\n", true},
-    {": 'a\"b'"},
-    {": \"it's\""},
-    {": \\' \\\" \\\\"},
-    {": \"\\\"'\""},
-    {"cat <<E >/dev/null\nit's \"q\" (\nE\n", true},
-    {"cat <<'E' >/dev/null\n$(x `'\"\nE\n", true},
-    {"cat <<-E >/dev/null\n\tit's\n\tE\n", true},
-    {"cat <<\\E >/dev/null\n`\"\nE\n", true},
-    {": $(echo ')')"},
-    {": \"$(echo \"a)\")\""},
-    {": `echo '\"'`"},
-    {": $((1+(2)))"},
-    {": ${x:-'}'}"},
-    {": ${#x} $#"},
-    {"(: 'x)')"},
-    {"{ : \"}\"; }"},
-    {": a\\ b"},
-    {": a\\\nb"},
-    {": \\\n# it's \"q\n", true},  // the continuation leaves '#' at a word start
-    {"if true; then :; fi"},
-    {"case x in x) : ;; esac"},
-    {"f() { :; }; f"},
-    {": | :"},
-    {"eval ': \"x\"'"},
-    {"sh -c ': \"$1\"' sh x"},
-    {"find . -name x -prune"},
-    {"x=1; : \"$x\""},
-};
-const char* const SEPARATORS[] = {"; ", "\n", " && "};
+runs both(runs outer, runs inner) {
+    if (outer == runs::no || inner == runs::no) return runs::no;
+    return outer == runs::yes && inner == runs::yes ? runs::yes : runs::maybe;
+}
 
 struct program {
-    std::string text;  // shell text, REF where each reference stands
-    std::vector<std::pair<std::string, std::string>> prints;  // around each printed value
-    bool known = true;  // built from sites, so the flags below hold
-    bool certain = true;
-    bool arithmetic = false;
-    bool second_shell = false;
+    std::string text;
+    std::vector<std::string> surely;   // "before|after" of each print that runs
+    std::vector<std::string> perhaps;  // of each print that may run
+    std::set<std::string> productions;
+    bool anywhere = false;  // a reference at a random character: only the canary counts
+    bool background = false;
 };
 
-void append_statement(program& p, const std::string& text, bool ends_line, bool& line_open,
-                      random_source& random) {
-    if (line_open) p.text += random.pick(SEPARATORS);
-    p.text += text;
-    line_open = !ends_line;
-}
+// A text holds at most one thing the reader must refuse, among text it
+// accepts: should the reader let that one thing through, the rest of the
+// text does not hide it.
+class generator {
+   public:
+    generator(random_source& random, program& p, bool hostile)
+        : r_(random), p_(p), hostile_left_(hostile) {}
 
-// Noise and sites in a random order; the first site is SITES[turn], so
-// that every site comes up in every run.
-program statements(random_source& random, std::size_t turn) {
-    program p;
-    const std::size_t noise_count = random.below(3);
-    const std::size_t site_count = random.chance(20) ? 2 : 1;
-    std::vector<int> order;  // -1: a site, else a noise row
-    for (std::size_t i = 0; i < noise_count; ++i)
-        order.push_back(static_cast<int>(random.below(std::size(NOISE))));
-    for (std::size_t i = 0; i < site_count; ++i)
-        order.insert(order.begin() + static_cast<long>(random.below(order.size() + 1)), -1);
-    bool line_open = false;
-    bool first_site = true;
-    for (int row : order) {
-        if (row >= 0) {
-            append_statement(p, NOISE[row].text, NOISE[row].ends_line, line_open, random);
-            continue;
+    // What is left of the one refused thing goes at the end.
+    std::string finish(std::string text) {
+        if (!hostile_left_) return text;
+        return text + "; " + hostile();
+    }
+
+    // `status` is the exit status of what was made, where it runs: every
+    // simple command made ends with 0, `!` turns it.
+    // A command put in the background writes to /dev/null (its output would
+    // mix with the others'); the text then ends by waiting for it.
+    std::string list(runs live, int depth, int& status) {
+        const std::size_t count = 1 + r_.below(depth == 0 ? 3 : 2);
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && r_.chance(25)) {
+                note("list &");
+                int ignored = 0;
+                out += "{ " + and_or(runs::no, depth, ignored) + "; } >/dev/null & ";
+                p_.background = true;
+                continue;
+            }
+            out += and_or(live, depth, status);
+            if (i + 1 == count) break;
+            const bool newline = r_.chance(50);
+            note(newline ? "list newline" : "list ;");
+            out += newline ? "\n" : "; ";
         }
-        const site& s = first_site ? SITES[turn % std::size(SITES)] : random.pick(SITES);
-        first_site = false;
-        const std::string text = s.text;
-        append_statement(p, text, !text.empty() && text.back() == '\n', line_open, random);
-        if (s.before) p.prints.emplace_back(s.before, s.after);
-        p.certain = p.certain && s.certain;
-        p.arithmetic = p.arithmetic || s.arithmetic;
-        p.second_shell = p.second_shell || s.second_shell;
+        return out;
     }
-    return p;
-}
-
-// Statements with a reference put in at any character.
-program anywhere(random_source& random) {
-    program p;
-    bool line_open = false;
-    const std::size_t noise_count = 1 + random.below(3);
-    for (std::size_t i = 0; i < noise_count; ++i) {
-        const noise& n = random.pick(NOISE);
-        append_statement(p, n.text, n.ends_line, line_open, random);
+    std::string list(runs live, int depth) {
+        int status = 0;
+        return list(live, depth, status);
     }
-    append_statement(p, "printf '<%s>\\n' x", false, line_open, random);
-    p.text.insert(random.below(p.text.size() + 1), 1, REF);
-    p.known = false;
-    p.certain = false;
-    return p;
-}
 
-program generate(random_source& random, std::size_t turn) {
+   private:
+    random_source& r_;
+    program& p_;
+    bool hostile_left_;
+
+    void note(const char* production) { p_.productions.insert(production); }
+
+    // The one thing to refuse: a place that takes no value, or a construct
+    // outside the grammar around a list the reader would accept.
+    std::string hostile() {
+        hostile_left_ = false;
+        switch (r_.below(5)) {
+            case 0:
+                return name_position();
+            case 1:
+                return second_shell();
+            case 2:
+                return refused_flow();
+            default:
+                return unmodelled(runs::yes, DEEPEST - 1);
+        }
+    }
+
+    std::string and_or(runs live, int depth, int& status) {
+        switch (r_.below(6)) {
+            case 0:
+                note("&&");
+                return "true && " + pipeline(live, depth, status);
+            case 1:
+                note("||");
+                return "false || " + pipeline(live, depth, status);
+            case 2: {
+                note("||, then");
+                const std::string left = pipeline(live, depth, status);
+                const runs right = status == 0 ? runs::no : live;
+                int right_status = 0;
+                const std::string text = left + " || " + pipeline(right, depth, right_status);
+                if (status != 0) status = right_status;
+                return text;
+            }
+            case 3: {
+                note("&&, then");
+                const std::string left = pipeline(live, depth, status);
+                const runs right = status == 0 ? live : runs::no;
+                int right_status = 0;
+                const std::string text = left + " && " + pipeline(right, depth, right_status);
+                if (status == 0) status = right_status;
+                return text;
+            }
+            default:
+                return pipeline(live, depth, status);
+        }
+    }
+
+    std::string pipeline(runs live, int depth, int& status) {
+        std::string out;
+        const bool negated = r_.chance(15);
+        if (negated) {
+            note("!");
+            out = "! ";
+        }
+        out += command(live, depth, status);
+        if (r_.chance(20)) {
+            note("| cat");
+            out += " | cat";
+            status = 0;
+        }
+        if (negated) status = status == 0 ? 1 : 0;
+        return out;
+    }
+
+    std::string command(runs live, int depth, int& status) {
+        status = 0;
+        if (depth >= DEEPEST || r_.chance(45)) return simple(live, depth);
+        const int d = depth + 1;
+        switch (r_.below(14)) {
+            case 0:
+                note("{ }");
+                return "{ " + list(live, d, status) + "; }";
+            case 1:
+                note("( )");
+                return "(" + list(live, d, status) + ")";
+            case 2:
+                note("if");
+                return "if true; then " + list(live, d, status) + "; fi";
+            case 3:
+                note("if else");
+                return "if false; then " + list(runs::no, d) + "; else " + list(live, d, status) +
+                       "; fi";
+            case 4: {
+                note("elif");
+                int condition = 0;
+                const std::string test = list(live, d, condition);
+                const std::string then = list(condition == 0 ? live : runs::no, d, status);
+                if (condition != 0) status = 0;
+                return "if false; then :; elif " + test + "; then " + then + "; fi";
+            }
+            case 5:
+                note("while");
+                return "while true; do " + list(live, d) + "; break; done";
+            case 6:
+                note("until");
+                return "until false; do " + list(live, d) + "; break; done";
+            case 7:
+                note("for");
+                return "for i in 1; do " + list(live, d, status) + "; done";
+            case 8:
+                note("case");
+                return "case a in b) " + list(runs::no, d) + ";; a|c) " + list(live, d, status) +
+                       ";; esac";
+            case 9:
+                note("\"$(...)\"");
+                return "printf %s \"$(" + list(live, d) + ")\"";
+            case 10:
+                note("\"`...`\"");
+                return "printf %s \"`" + list(live, d) + "`\"";
+            case 11:
+            case 12:
+                note("\"$(...)\" in a word");
+                return "printf %s \"a$(" + list(live, d) + ")b\"";
+            default:
+                if (!hostile_left_) return "{ " + list(live, d, status) + "; }";
+                hostile_left_ = false;
+                return unmodelled(live, d);
+        }
+    }
+
+    // Constructs the reader refuses in a line with a reference.
+    std::string unmodelled(runs live, int d) {
+        switch (r_.below(12)) {
+            case 0:
+                note("f()");
+                return "f() { " + list(live, d) + "; }; f";
+            case 1:
+                note("f() case");
+                return "f() case a in a) " + list(live, d) + ";; esac; f";
+            case 2:
+                note("here-document");
+                return "cat <<E\n" + std::string(r_.chance(50) ? "x\x01\n" : "it's\n") + "E\n" +
+                       list(live, d);
+            case 3:
+                note("$((...))");
+                return ": $((1+2)); " + list(live, d);
+            case 4:
+                note("[[ ]]");
+                return "[[ -n x ]] && " + list(live, d);
+            case 5:
+                note("(( ))");
+                return "(( 1 )) && " + list(live, d);
+            case 6:
+                note("time");
+                return "time " + list(live, d);
+            case 7:
+                note("coproc");
+                return "coproc { " + list(live, d) + "; }";
+            case 8:
+                note("select");
+                return "select x in a; do " + list(live, d) + "; break; done </dev/null";
+            case 9:
+                note("$(...)");
+                return "printf %s $(" + list(live, d) + ")";
+            case 10:
+                note("function");
+                return "function f { " + list(live, d) + "; }; f";
+            default:
+                note("case in $(...)");
+                return "printf %s \"$(case a in a) " + list(live, d) + ";; esac)\"";
+        }
+    }
+
+    // A print of the value in one of the ways a word can hold it.
+    std::string print(runs live) {
+        struct form {
+            const char* text;  // REF where the value goes
+            const char* before;
+            const char* after;
+        };
+        static const form FORMS[] = {
+            {"\x01", "", ""},
+            {"\"\x01\"", "", ""},
+            {"\"a \x01 b\"", "a ", " b"},
+            {"\"it's \x01\"", "it's ", ""},
+            {"\"\\\"\x01\\\"\"", "\"", "\""},
+            {"'\x01'", "", ""},
+            {"'a\"\x01\"b'", "a\"", "\"b"},
+            {"x\"\x01\"'y'", "x", "y"},
+            {"\\'\x01\\\"", "'", "\""},
+            {"\"$(printf %s \x01)\"", "", ""},
+            {"\"$(printf %s \"\x01\")\"", "", ""},
+            {"\"$(printf %s '\x01')\"", "", ""},
+            {"\"`printf %s \x01`\"", "", ""},
+            {"\"${q-}\x01\"", "", ""},
+        };
+        const form& f = FORMS[r_.below(std::size(FORMS))];
+        note("print");
+        expect(live, f.before, f.after);
+        return PRINT + std::string(f.text);
+    }
+
+    void expect(runs live, const std::string& before, const std::string& after) {
+        if (live == runs::yes) p_.surely.push_back(before + "|" + after);
+        if (live == runs::maybe) p_.perhaps.push_back(before + "|" + after);
+    }
+
+    std::string simple(runs live, int depth) {
+        const std::size_t pick = r_.below(20);
+        if (pick < 7) return print(live);
+        if (pick < 9) return data(live);
+        if (pick == 9 || pick == 10) return hostile_left_ ? hostile() : print(live);
+        if (pick < 13) return flow(live);
+        if (pick < 15) {
+            note("case word");
+            return "case \x01 in x) :;; *) " + print(both(live, runs::maybe)) + ";; esac";
+        }
+        if (pick < 17 && depth < DEEPEST) return "{ " + print(live) + "; }";
+        return r_.chance(50) ? ":" : "true";
+    }
+
+    // The value as data of a command that would show a split or a glob.
+    std::string data(runs live) {
+        static const char* const FORMS[] = {
+            ": \x01",
+            "find . -name \x01 -prune",
+            "find . -name \"x\x01\"",
+            "test -n x\x01",
+            "[ \x01 = \x01 ]",
+            "[ ! -f \x01 ]",
+            "cd . && : \x01",
+            "true > /dev/null \x01",
+            ": < /dev/null \x01 2>&1",
+            "command -v \x01 >/dev/null; :",
+        };
+        (void)live;
+        note("data");
+        return FORMS[r_.below(std::size(FORMS))];
+    }
+
+    // A value that goes through a variable or a parameter into a place
+    // that reads it as code or splits it: refused.
+    std::string refused_flow() {
+        static const char* const FORMS[] = {
+            "{ x=\x01; : $((x)); }",
+            "{ x=\x01; : \"$((x))\"; }",
+            "{ x=\x01; printf %s \"$((x + 1))\"; }",
+            "{ PS4=\x01; set -x; :; } 2>/dev/null",
+            "BASH_ENV=\x01 bash -c :",
+            "{ x=\x01; find . -name $x -prune; }",
+            "{ x=\x01; [ $x ]; }",
+            "{ set -- \x01; find . -name $1 -prune; }",
+            "f() { find . -name $1 -prune; }; f \x01",
+            "f() { : $(($1)); }; f \x01",
+            "for v in $(printf %s \x01); do :; done",
+            "find . -name $(printf %s \x01) -prune",
+        };
+        note("refused flow");
+        return FORMS[r_.below(std::size(FORMS))];
+    }
+
+    // Where a builtin takes a variable name: refused.
+    std::string name_position() {
+        static const char* const FORMS[] = {
+            "read \x01 </dev/null",
+            "unset \x01",
+            "declare a[\x01]=1",
+            "typeset \x01=1",
+            "declare -n r=\x01; : \"$r\"",
+            "printf -v \x01 %s x",
+            "[ -v \x01 ]",
+            "test -v \x01",
+            "export \x01",
+            "let \x01",
+            "getopts a \x01",
+            "mapfile \x01 </dev/null",
+            "[ \x01 \x01 ]",
+            "[ \x01 'x[$(touch canary)]' ]",
+            "test \x01 'x[$(touch canary)]'",
+            "\x01 x",
+            "x=1 \x01",
+            "command \x01",
+            "PATH=\x01 ls",
+        };
+        note("name position");
+        return FORMS[r_.below(std::size(FORMS))];
+    }
+
+    // Code for a second shell: refused.
+    std::string second_shell() {
+        static const char* const FORMS[] = {
+            "sh -c 'printf %s \x01'",   "sh -c \"printf %s \x01\"", "eval \"printf %s \x01\"",
+            "printf '%s\\n' \x01 | sh", "bash -c ': \x01'",         "trap \x01 EXIT",
+        };
+        note("second shell");
+        return FORMS[r_.below(std::size(FORMS))];
+    }
+
+    // A value that goes through a variable, a parameter or a second shell's
+    // argument before it is printed.
+    std::string flow(runs live) {
+        note("through a variable");
+        return "{ " + flow_statements(live) + "; }";
+    }
+    std::string flow_statements(runs live) {
+        switch (r_.below(5)) {
+            case 0:
+                expect(live, "", "");
+                return "x=\x01; " + std::string(PRINT) + "\"$x\"";
+            case 1:
+                expect(live, "", "");
+                return "set -- \x01; " + std::string(PRINT) + "\"$1\"";
+            case 2:
+                expect(live, "", "");
+                return "for v in \x01; do " + std::string(PRINT) + "\"$v\"; done";
+            case 3:
+                expect(live, "", "");
+                return "sh -c 'printf \"" OPEN "%s" CLOSE "\" \"$1\"' sh \x01";
+            default:
+                expect(live, "", "");
+                return "export y=\x01; " + std::string(PRINT) + "\"$y\"";
+        }
+    }
+};
+
+program generate(random_source& random) {
     for (;;) {
-        program p = random.chance(30) ? anywhere(random) : statements(random, turn);
-        if (p.text.size() <= LONGEST_PROGRAM) return p;
+        program p;
+        generator g(random, p, random.chance(60));
+        p.text = g.finish(g.list(runs::yes, 0));
+        if (p.background) p.text += "\nwait";
+        if (random.chance(15)) {
+            p.text.insert(random.below(p.text.size() + 1), 1, REF);
+            p.anywhere = true;
+        }
+        if (p.text.size() <= LONGEST_TEXT && p.text.find(REF) != std::string::npos) return p;
     }
 }
 
@@ -253,37 +474,18 @@ program generate(random_source& random, std::size_t turn) {
 // and the script characters among the shell's sometimes in their internal
 // codes (both stand for the same character).
 std::string script_text(const std::string& shell_text, random_source& random) {
+    static const char CODED[][2] = {
+        {';', '\xFF'}, {'#', '\xF8'}, {'|', '\xF9'}, {'[', '\xFC'}, {']', '\xFD'}};
     std::string out;
     for (char c : shell_text) {
         if (c == REF) {
             out += "\xFAv\xFB";
             continue;
         }
-        const char* coded_form = nullptr;
-        switch (c) {
-            case ';':
-                coded_form = "\xFF";
-                break;
-            case '#':
-                coded_form = "\xF8";
-                break;
-            case '|':
-                coded_form = "\xF9";
-                break;
-            case '[':
-                coded_form = "\xFC";
-                break;
-            case ']':
-                coded_form = "\xFD";
-                break;
-            default:
-                break;
-        }
-        if (coded_form && random.chance(50)) {
-            out += coded_form;
-        } else {
-            out += c;
-        }
+        char stored = c;
+        for (const auto& pair : CODED)
+            if (c == pair[0] && random.chance(50)) stored = pair[1];
+        out += stored;
     }
     return out;
 }
@@ -306,35 +508,33 @@ const hostile_value VALUES[] = {
     {"a\\b\\\"c\\", "a\\b\\\"c\\"},
     {"\xF8 \xF9\xFC\xFD\xFE\xFF \xFB", "# |[]@; "},  // the script's codes
     {"42", "42"},
-    {"-7", "-7"},
+    {"-v", "-v"},
     {"", ""},
     {"${HOME} $1 %s -n", "${HOME} $1 %s -n"},
-    {") ( } { ]] ;; &&", ") ( } { ]] ;; &&"},
+    {") ( } { ]] ;; && esac fi", ") ( } { ]] ;; && esac fi"},
     {"'\\''", "'\\''"},
-    {"E\nEOF\n\tE", "E\nEOF\n\tE"},
+    {"!", "!"},
     {"  lead and trail  ", "  lead and trail  "},
     {"a\tb", "a\tb"},
-    {"!$ !! #", "!$ !! #"},
+    {"touch canary", "touch canary"},
 };
-
-bool is_number(const std::string& s) {
-    std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-    if (i == s.size()) return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
 
 // --- Running a prepared line ----------------------------------------------------
 
+struct shell {
+    const char* path;
+    const char* name;  // argv[0]: bash started as sh runs as /bin/sh does
+};
+const shell SHELLS[] = {{"/bin/dash", "sh"}, {"/bin/bash", "sh"}};
+
 struct shell_run {
-    std::string output;  // standard output and error
+    std::string output;
     bool finished = false;
 };
 
-// Runs the line with `shell` -c, its values in an environment of their own,
-// standard input from /dev/null, in the current directory.
-shell_run run_with(const std::string& shell, const shell_line& line) {
+// Runs the line with the shell's -c, its values in an environment of their
+// own, standard input from /dev/null, in the current directory.
+shell_run run_with(const shell& sh, const shell_line& line) {
     shell_run result;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return result;
@@ -344,7 +544,7 @@ shell_run run_with(const std::string& shell, const shell_line& line) {
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string name = shell, dash_c = "-c", text = line.text;
+    std::string name = sh.name, dash_c = "-c", text = line.text;
     char* argv[] = {name.data(), dash_c.data(), text.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -352,7 +552,7 @@ shell_run run_with(const std::string& shell, const shell_line& line) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, shell.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&child, sh.path, &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -384,13 +584,49 @@ shell_run run_with(const std::string& shell, const shell_line& line) {
     return result;
 }
 
+// What stands between the markers of the output, in order.
+std::vector<std::string> printed(const std::string& output) {
+    std::vector<std::string> out;
+    for (std::size_t open = output.find('\002'); open != std::string::npos;
+         open = output.find('\002', open + 1)) {
+        const std::size_t close = output.find('\003', open);
+        if (close == std::string::npos) break;
+        out.push_back(output.substr(open + 1, close - open - 1));
+    }
+    return out;
+}
+
+// Checks the printed values against the prints the text holds; empty when
+// they fit.
+std::string check_prints(const program& p, const std::string& value,
+                         const std::vector<std::string>& found) {
+    std::multiset<std::string> surely, perhaps;
+    const auto whole = [&](const std::string& around) {
+        const std::size_t bar = around.find('|');
+        return around.substr(0, bar) + value + around.substr(bar + 1);
+    };
+    for (const std::string& s : p.surely) surely.insert(whole(s));
+    for (const std::string& s : p.perhaps) perhaps.insert(whole(s));
+    for (const std::string& f : found) {
+        if (auto it = surely.find(f); it != surely.end()) {
+            surely.erase(it);
+        } else if (auto may = perhaps.find(f); may != perhaps.end()) {
+            perhaps.erase(may);
+        } else {
+            return "printed a value not whole: <" + f + ">";
+        }
+    }
+    if (!surely.empty()) return "a print that must run printed nothing";
+    return std::string();
+}
+
 std::string shown(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
         if (c == '\n') {
             out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
+        } else if (c == REF) {
+            out += "(v)";
         } else if (c < 0x20 || c >= 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -420,14 +656,8 @@ class ShellPropertyTest : public EngineTest {
 };
 
 TEST_F(ShellPropertyTest, ValuesNeverBecomeCodeAndArriveWhole) {
-    std::vector<std::string> shells;
-    for (const char* shell : {"/bin/dash", "/bin/bash"}) {
-        if (access(shell, X_OK) == 0) {
-            shells.push_back(shell);
-        } else {
-            ADD_FAILURE() << shell << " is missing (make deps installs it)";
-        }
-    }
+    for (const shell& sh : SHELLS)
+        ASSERT_EQ(0, access(sh.path, X_OK)) << sh.path << " is missing (make deps installs it)";
     const int commands = from_environment("VALIKKO_SHELL_CASES", DEFAULT_COMMANDS);
     random_source random(
         static_cast<uint64_t>(from_environment("VALIKKO_SHELL_SEED", DEFAULT_SEED)));
@@ -435,64 +665,63 @@ TEST_F(ShellPropertyTest, ValuesNeverBecomeCodeAndArriveWhole) {
     auto fail = [&failures](const std::string& what) {
         if (failures++ < REPORTED_FAILURES) ADD_FAILURE() << what;
     };
-    long cases = 0, refused = 0, second_shell = 0;
-    std::vector<long> ran(shells.size(), 0);
+    long cases = 0, refused = 0, intact = 0, runs_made = 0;
+    std::map<std::string, int> productions;
     for (int n = 0; n < commands; ++n) {
-        const program p = generate(random, static_cast<std::size_t>(n));
+        const program p = generate(random);
+        for (const std::string& production : p.productions) ++productions[production];
         const std::string script = script_text(p.text, random);
         for (const hostile_value& value : VALUES) {
             ++cases;
             screen.push_key('1');  // each case stands for one chosen item: a key read
             read_key();
             ASSERT_EQ(0, set_var("v", value.stored));
-            const shell_line line = prepare_shell_line(script.c_str());
+            const shell_line line = prepare_system_line(script.c_str());
             const std::string about = "text: " + shown(p.text) + "\nline: " + shown(line.text) +
                                       "\nvalue: " + shown(value.expected);
-            for (const std::string& v : line.values)
-                if (line.runnable() && v != value.expected)
-                    fail("the value changed on its way: " + shown(v) + "\n" + about);
-            const bool number = is_number(value.expected);
-            if (p.known && p.arithmetic && !number && line.runnable())
-                fail("a value that is no number stands in arithmetic\n" + about);
-            const bool may_refuse =
-                !p.certain || (p.arithmetic && !number) || line.refusal == shell_refusal::too_long;
-            if (!may_refuse && !line.runnable()) fail("a safe place was refused\n" + about);
-            if (p.known && p.second_shell != line.second_shell)
-                fail(std::string("second shell ") + (line.second_shell ? "found" : "missed") +
-                     "\n" + about);
-            if (!line.runnable()) {
+            // Refused for its length alone, the line is still the reader's
+            // judgement to test.
+            if (!line.runnable() && line.refusal != shell_refusal::too_long) {
                 ++refused;
                 continue;
             }
-            if (line.second_shell) {  // code for that shell by design: not run
-                ++second_shell;
-                continue;
-            }
-            for (std::size_t s = 0; s < shells.size(); ++s) {
-                const shell_run run = run_with(shells[s], line);
-                ++ran[s];
+            for (const std::string& v : line.values)
+                if (v != value.expected)
+                    fail("the value changed on its way: " + shown(v) + "\n" + about);
+            bool whole = true;
+            for (const shell& sh : SHELLS) {
+                const shell_run run = run_with(sh, line);
+                ++runs_made;
                 const std::string where =
-                    shells[s] + "\n" + about + "\noutput: " + shown(run.output);
+                    std::string(sh.path) + "\n" + about + "\noutput: " + shown(run.output);
                 if (!run.finished) fail("the command did not finish\n" + where);
                 if (access("canary", F_OK) == 0) {
                     fail("a value ran as a command\n" + where);
                     unlink("canary");
+                    whole = false;
                 }
-                for (const auto& [before, after] : p.prints) {
-                    const std::string whole = "<" + before + value.expected + after + ">";
-                    if (run.output.find(whole) == std::string::npos)
-                        fail("the value did not arrive whole: expected " + shown(whole) + "\n" +
-                             where);
+                if (p.anywhere) continue;
+                const std::string wrong = check_prints(p, value.expected, printed(run.output));
+                if (!wrong.empty()) {
+                    fail(wrong + "\n" + where);
+                    whole = false;
                 }
             }
+            if (whole) ++intact;
         }
     }
     std::printf(
-        "[ shells   ] %d command texts x %zu values = %ld cases; refused %ld, second shell %ld",
-        commands, std::size(VALUES), cases, refused, second_shell);
-    for (std::size_t s = 0; s < shells.size(); ++s)
-        std::printf("; %s ran %ld", shells[s].c_str(), ran[s]);
+        "[ shells   ] %d command texts x %zu values x %zu shells: %ld cases, %ld refused, "
+        "%ld ran with every value intact (%ld shell runs)\n",
+        commands, std::size(VALUES), std::size(SHELLS), cases, refused, intact, runs_made);
+    std::printf("[ grammar  ]");
+    for (const auto& [production, count] : productions)
+        std::printf(" %s:%d", shown(production).c_str(), count);
     std::printf("\n");
+    // Every production comes up in a run of the default size.
+    if (commands >= DEFAULT_COMMANDS) {
+        EXPECT_GE(productions.size(), 36u);
+    }
     EXPECT_EQ(0, failures) << "failures in all (the first " << REPORTED_FAILURES << " are shown)";
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every include inside the engine points down: a file may include its own
 # folder and the layers below it, never one above. The layers, bottom first:
-#   console/  console/terminal/  script/  screen/  interp/  check/  valikko/ (run)
+#   console/  console/terminal/  script/  screen/  shell/  interp/  check/  valikko/ (run)
 # valikko.h is the application interface and includes nothing of the
 # engine: every layer may include it, as it may include mjonot.h.
 #   bash tests/structure/layers_test.sh [SOURCE_DIR]
@@ -16,10 +16,11 @@ rank() {
         console/*) echo 0 ;;
         script/*) echo 2 ;;
         screen/*) echo 3 ;;
-        interp/*) echo 4 ;;
-        check/*) echo 5 ;;
+        shell/*) echo 4 ;;
+        interp/*) echo 5 ;;
+        check/*) echo 6 ;;
         */*) echo 99 ;;  # an unknown folder
-        *) echo 6 ;;     # the top: run.h
+        *) echo 7 ;;     # the top: run.h
     esac
 }
 

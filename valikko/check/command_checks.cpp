@@ -10,7 +10,7 @@
 #include "interp/editor.h"
 #include "interp/expand.h"
 #include "interp/lookup.h"
-#include "interp/shell_command.h"
+#include "interp/system_command.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
@@ -113,23 +113,33 @@ std::size_t literal_length(const std::string& line) {
     return length;
 }
 
-// The line with a reference in the place of each value not known here.
-std::string with_references(const std::string& line) {
-    std::string out;
-    for (char c : line) {
-        if (c != UNKNOWN) {
-            out += c;
-            continue;
-        }
-        out += static_cast<char>(CODE_REF_OPEN);
-        out += 'v';
-        out += static_cast<char>(CODE_REF_CLOSE);
+// Why the run refuses a System line, as a finding: the construct or the
+// reference, and where in the line it stands.
+std::string refusal_finding(const shell_line& line) {
+    const shell_analysis& a = line.analysis;
+    const std::string reference =
+        a.reference < line.references.size() ? shown(line.references[a.reference]) : "(?)";
+    const std::string where = " (at character " + std::to_string(line_column(line, a.at)) + ")";
+    switch (a.cause) {
+        case refusal_cause::construct:
+            return "System line never runs: a line with a value may not hold " + a.what + where;
+        case refusal_cause::place:
+            return "System line never runs: the reference " + reference + " stands " + a.what +
+                   where;
+        case refusal_cause::name_position:
+            return "System line never runs: a value as a variable name: the reference " +
+                   reference + " stands " + a.what + where;
+        case refusal_cause::second_shell:
+            return "System line never runs: the reference " + reference + " stands " + a.what +
+                   where + "; hand it over as an argument: sh -c '... \"$1\"' sh " + reference;
+        case refusal_cause::none:
+            break;
     }
-    return out;
+    return std::string();
 }
 
-void check_system(const item_place& at, const std::string& command) {
-    const std::string line = operand(command, 7);
+void check_system(const item_place& at, const std::string& written) {
+    const std::string line = operand(as_expanded(written), 7);
     const std::size_t length = literal_length(line);
     if (length > MAX_SHELL_LINE) {
         at.script.note(at.line, "System line of " + std::to_string(length) +
@@ -137,20 +147,9 @@ void check_system(const item_place& at, const std::string& command) {
                                     std::to_string(MAX_SHELL_LINE) + ", it never runs");
         return;
     }
-    if (!is_unknown(line)) return;
-    // Where the shell cannot be given a value as one quoted word, the line
-    // is refused at run time; a number is the one value arithmetic takes.
-    const std::string referring = with_references(line);
-    const shell_line prepared = prepare_shell_line(referring.c_str(), [](const char*, const char*) {
-        return std::optional<std::string>("1");
-    });
-    if (prepared.refusal == shell_refusal::unsafe_place)
-        at.script.note(at.line,
-                       "System line never runs: a value stands where the shell cannot take it as "
-                       "one quoted word");
-    else if (prepared.second_shell)
-        at.script.note(at.line,
-                       "System line hands a value to a second shell, which runs it as code");
+    const shell_line judged = judge_system_command(written.c_str());
+    if (judged.refusal == shell_refusal::unsafe_place)
+        at.script.note(at.line, refusal_finding(judged));
 }
 
 void check_format(const item_place& at, const std::string& command, const std::string& what) {
@@ -192,7 +191,8 @@ void check_pop(const item_place& at, const std::string& command, const std::stri
 // A command's operands, judged by the row that runs it; `what` is the
 // command as the script writes it.
 void check_row(const item_place& at, const COMMAND& row, const std::string& command,
-               const std::string& what) {
+               const std::string& written) {
+    const std::string what = shown(written);
     const command_handler handler = row.handler;
     if (same_code(row.pattern[0], CODE_NAME_OPEN)) {
         // The row of a bracketed name shows that section.
@@ -212,7 +212,7 @@ void check_row(const item_place& at, const COMMAND& row, const std::string& comm
     } else if (handler == cmd_pop) {
         check_pop(at, command, what);
     } else if (handler == cmd_system) {
-        check_system(at, command);
+        check_system(at, written);
     } else if (handler == cmd_format) {
         check_format(at, command, what);
     } else if (handler == cmd_argument) {
@@ -244,7 +244,7 @@ void check_command(const item_place& at, const std::string& written) {
     const std::string command = as_expanded(written);
     for (const COMMAND* row = command_table; row->pattern; ++row) {
         if (wildmat(command.c_str(), row->pattern) != 0) continue;
-        check_row(at, *row, command, shown(written));
+        check_row(at, *row, command, written);
         return;
     }
     // No row: the command is a section's name.

@@ -8,7 +8,7 @@
 #include "interp/lookup.h"
 #include "interp/menu_loop.h"
 #include "interp/scoped_text.h"
-#include "interp/shell_command.h"
+#include "interp/system_command.h"
 #include "mjonot.h"
 #include "screen/screen.h"
 #include "script/codes.h"
@@ -24,7 +24,7 @@ char* find_command_code(char* text) {
 }
 
 // A System command is prepared from its own text, so that no value becomes
-// part of the line the shell reads (shell_command.h); one that is a System
+// part of the line the shell reads (system_command.h); one that is a System
 // command only after expansion runs nothing. Any other command is expanded
 // and run. False without memory for the expansion.
 bool expand_and_run(const char* command) {

@@ -92,17 +92,6 @@ char* expand_text(const char* text) {
     return current;
 }
 
-const char* find_closing(const char* p, unsigned char close) {
-    unsigned char open = static_cast<unsigned char>(*p);
-    int depth = 0;
-    for (; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == open) ++depth;
-        if (c == close && --depth == 0) return p;
-    }
-    return p;
-}
-
 const char* resolve_reference(const char* first, const char* last) {
     long length = last - first + 1;
     if (length <= 0) return empty_text;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "script/codes.h"  // find_closing
+
 constexpr int EXPAND_BUFFER_SIZE = 1000;  // an expanded text holds at most 999
 constexpr int EXPAND_MAX_PASSES = 64;     // a self-referring value cannot hang
 // References inside variable names nest expansions; a value can bring such
@@ -15,5 +17,3 @@ constexpr long EXPAND_MAX_LOOKUPS = 20000;  // variable lookups per outermost ex
 char* expand_text(const char* text);
 // The replacement for the body first..last (never null, not a copy).
 const char* resolve_reference(const char* first, const char* last);
-// The matching closing code, or the text's terminating zero.
-const char* find_closing(const char* p, unsigned char close);

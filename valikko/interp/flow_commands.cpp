@@ -15,7 +15,7 @@
 #include "interp/lookup.h"
 #include "interp/menu_loop.h"
 #include "interp/scoped_text.h"
-#include "interp/shell_command.h"
+#include "interp/system_command.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"

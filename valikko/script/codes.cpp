@@ -93,3 +93,14 @@ void decode_script_line(char* line) {
         [&out](const script_char& c) { *out++ = c.stored; });
     *out = 0;
 }
+
+const char* find_closing(const char* p, unsigned char close) {
+    unsigned char open = static_cast<unsigned char>(*p);
+    int depth = 0;
+    for (; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == open) ++depth;
+        if (c == close && --depth == 0) return p;
+    }
+    return p;
+}

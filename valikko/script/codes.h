@@ -52,6 +52,10 @@ std::string decoded_text(const char* text);
 // a text and one of the codes compare equal whatever the sign of char.
 int16_t same_code(int a, int b);
 
+// The code that closes the one at p (the same pair nesting inside), or the
+// text's terminating zero.
+const char* find_closing(const char* p, unsigned char close);
+
 // Translates one line in place into internal codes and resolves its
 // escapes; the result is never longer than the line.
 void decode_script_line(char* line);

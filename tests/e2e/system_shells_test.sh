@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# System lines whose value would run as a command under dash or under bash,
+# through the real program, once with /bin/sh as it is and once with bash as
+# /bin/sh: a private mount namespace binds /bin/bash over /bin/sh for the
+# program alone. Each line must be refused (ret -1) and leave no canary; a
+# safe line must run under both with its value whole.
+# Usage: system_shells_test.sh BIN_DIR
+set -u
+
+BIN_DIR=$(cd "${1:?usage: system_shells_test.sh BIN_DIR}" && pwd)
+VALIKKO="$BIN_DIR/valikko"
+[ -x "$VALIKKO" ] || { echo "FAIL: the program is not built"; exit 1; }
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+
+# Runs the menu script, its item 1 chosen, with /bin/sh being the shell
+# named; the last line of the output is the value of ret.
+run_menu() {
+    local shell=$1 script=$2
+    if [ "$shell" = dash ]; then
+        printf '1' | "$VALIKKO" --print ret "$script" 2>/dev/null | tail -n 1 | sed 's/.*\x1b\[?1049l//'
+    else
+        printf '1' | unshare --mount --propagation private sh -c \
+            'mount --bind /bin/bash /bin/sh && exec "$@"' sh \
+            "$VALIKKO" --print ret "$script" 2>/dev/null | tail -n 1 | sed 's/.*\x1b\[?1049l//'
+    fi
+}
+
+shells=(dash)
+if unshare --mount --propagation private sh -c \
+    'mount --bind /bin/bash /bin/sh && /bin/sh -c "[ -n \"\$BASH_VERSION\" ]"' 2>/dev/null; then
+    shells+=(bash)
+else
+    echo "note: no private mount namespace here; bash as /bin/sh is not tried"
+fi
+
+failed=0
+cases=0
+# A menu whose item 1 runs the line with v holding the value.
+menu() {
+    local value=$1 line=$2
+    {
+        printf '[ret]=|6\n[v]=%s|60\n' "$value"
+        printf '[]\nValikko|\n1|1|@System %s@@Exit@\n' "$line"
+    } >"$WORK/case.mnu"
+}
+
+expect_refused() {
+    local value=$1 line=$2 shell
+    for shell in "${shells[@]}"; do
+        cases=$((cases + 1))
+        menu "$value" "$line"
+        rm -f "$WORK/CANARY"
+        local ret
+        ret=$(run_menu "$shell" "$WORK/case.mnu")
+        if [ -e "$WORK/CANARY" ]; then
+            echo "FAIL ($shell): the value ran as a command: $line"
+            failed=1
+        elif [ "$ret" != -1 ]; then
+            echo "FAIL ($shell): not refused (ret '$ret'): $line"
+            failed=1
+        fi
+    done
+}
+
+mkdir -p "$WORK/x"
+# The reproduction: a case inside $(...) after a function definition.
+expect_refused 'x -o -exec touch CANARY ;' \
+    'echo "$\(f\(\) case a in a\) find x -maxdepth 0 -name (v);; esac; f\)"'
+expect_refused '*' 'echo $\(f\(\) case a in a\) find x -maxdepth 0 -name (v);; esac; f\)'
+# Where bash evaluates a name's array subscript.
+subscript='a\[$\(touch CANARY\)\]'
+for line in 'declare a\[(v)\]=1' 'typeset (v)=1' 'declare -n r=(v); : "$r"' \
+    'printf -v (v) %s x' 'read (v) </dev/null' 'unset (v)' '\[ -v (v) \]' 'test -v (v)'; do
+    expect_refused "$subscript" "$line"
+done
+# And through a variable, into arithmetic.
+expect_refused "$subscript" 'x=(v); echo "$\(\(x\)\)"'
+
+# The safe forms run, the value whole.
+for shell in "${shells[@]}"; do
+    cases=$((cases + 1))
+    menu 'x -o -exec touch CANARY ;' 'printf %s "$\(case a in a\) printf %s (v);; esac\)" >out'
+    rm -f "$WORK/out" "$WORK/CANARY"
+    ret=$(run_menu "$shell" "$WORK/case.mnu")
+    if [ "$ret" != 0 ] || [ "$(cat "$WORK/out" 2>/dev/null)" != 'x -o -exec touch CANARY ;' ] ||
+        [ -e "$WORK/CANARY" ]; then
+        echo "FAIL ($shell): the safe line did not run with its value whole (ret '$ret')"
+        failed=1
+    fi
+done
+
+[ $failed -eq 0 ] && echo "ok: $cases cases under ${shells[*]}"
+exit $failed

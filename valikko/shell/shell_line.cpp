@@ -1,0 +1,126 @@
+// System lines: the script's text with a parameter expansion for each value,
+// in the form the reference's place takes.
+#include "shell/shell_line.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "console/cp437.h"
+#include "screen/screen.h"
+#include "script/codes.h"
+
+namespace {
+
+const char VALUE_PREFIX[] = "VALIKKO_VALUE_";
+
+// A reference in the script's text.
+struct reference_text {
+    const char* first;  // its '(' code
+    const char* last;   // its ')' code
+};
+
+// The parameter expansion of `name` for a reference in this place.
+std::string expansion_for(value_place where, const std::string& name) {
+    const std::string braced = "${" + name + "}";
+    switch (where) {
+        case value_place::unquoted:
+            return "\"" + braced + "\"";
+        case value_place::double_quoted:
+            return braced;
+        case value_place::single_quoted:
+            return "'\"" + braced + "\"'";
+    }
+    return braced;
+}
+
+// The script's characters, REFERENCE_MARK for each reference; false when a
+// reference is not closed (as in every expansion an unmatched '(' would
+// drop the rest of the line, and a cut command must not run).
+bool mark_references(const char* line, std::string& marked, std::vector<reference_text>& refs) {
+    for (const char* p = line; *p;) {
+        if (!same_code(*p, CODE_REF_OPEN)) {
+            marked += script_character(*p++);
+            continue;
+        }
+        const char* close = find_closing(p, CODE_REF_CLOSE);
+        if (!*close) return false;
+        refs.push_back({p, close});
+        marked += REFERENCE_MARK;
+        p = close + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+shell_line prepare_shell_line(const char* line, const reference_values& values) {
+    shell_line out;
+    std::string marked;
+    std::vector<reference_text> refs;
+    if (!mark_references(line ? line : "", marked, refs)) {
+        out.refusal = shell_refusal::unclosed_reference;
+        return out;
+    }
+    for (const reference_text& r : refs)
+        out.references.push_back(decoded_text(std::string(r.first, r.last + 1).c_str()));
+    for (std::size_t i = 0; i < marked.size(); ++i)
+        if (marked[i] == REFERENCE_MARK) out.reference_at.push_back(i);
+    out.analysis = analyse_shell_text(marked);
+    if (!out.analysis.accepted()) {
+        out.refusal = shell_refusal::unsafe_place;
+        return out;
+    }
+    std::size_t next = 0;
+    for (char c : marked) {
+        if (c != REFERENCE_MARK) {
+            out.text += c;
+            ++out.shown_length;
+            continue;
+        }
+        const reference_text& r = refs[next];
+        std::optional<std::string> value = values(r.first + 1, r.last - 1);
+        if (!value) {
+            out.refusal = shell_refusal::no_value;
+            value = std::string();
+        }
+        const std::string name = VALUE_PREFIX + std::to_string(next + 1);
+        const std::string expansion = expansion_for(out.analysis.places[next], name);
+        out.value_at.push_back(out.text.size() + expansion.find('$'));
+        out.text += expansion;
+        out.shown_length += value->size();
+        out.values.push_back(std::move(*value));
+        ++next;
+    }
+    if (out.refusal == shell_refusal::none && out.shown_length > MAX_SHELL_LINE)
+        out.refusal = shell_refusal::too_long;
+    return out;
+}
+
+std::size_t line_column(const shell_line& line, std::size_t at) {
+    std::size_t column = at + 1;
+    for (std::size_t i = 0; i < line.reference_at.size() && line.reference_at[i] < at; ++i)
+        column += line.references[i].size() - 1;
+    return column;
+}
+
+int16_t run_shell_line(const shell_line& line) {
+    if (!line.runnable()) return -1;
+    // putenv over our own strings: setenv keeps every value it was ever
+    // given, and a menu that runs commands all day would grow with them.
+    std::vector<std::string> entries;
+    entries.reserve(line.values.size());
+    bool set = true;
+    for (std::size_t i = 0; i < line.values.size() && set; ++i) {
+        entries.push_back(VALUE_PREFIX + std::to_string(i + 1) + "=" +
+                          cp437_to_locale_text(line.values[i]));
+        set = putenv(entries.back().data()) == 0;
+    }
+    // A value that could not be put into the environment would arrive empty.
+    // The shell and the commands it runs read the user's charset.
+    const int16_t status =
+        set && run_shell_command(cp437_to_locale_text(line.text).c_str()) >= 0 ? 0 : -1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        unsetenv((VALUE_PREFIX + std::to_string(i + 1)).c_str());
+    return status;
+}
