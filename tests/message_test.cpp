@@ -33,41 +33,46 @@ class MessageTest : public EngineTest {
     bool shows(const std::string& text) const { return ::shows(screen, text); }
 };
 
-TEST_F(MessageTest, NumberedSectionIsLookedUpFirst) {
-    load_fixture();
-    screen.push_key('K');
-    EXPECT_EQ(message("Dos", 2), 0);
-    EXPECT_TRUE(shows("kaksi"));
-    EXPECT_FALSE(shows("yleinen"));
-}
+// The section a name and number find shows its text and answers with the
+// position of the key pressed.
+struct section_case {
+    const char* label;
+    const char* script;  // null: the fixture
+    const char* name;
+    int16_t n;
+    uint16_t key;
+    int16_t answer;
+    const char* shown;
+    const char* not_shown;  // null: nothing to rule out
+};
 
-TEST_F(MessageTest, StarSectionAnswersOtherNumbers) {
-    load_fixture();
-    screen.push_key('E');
-    EXPECT_EQ(message("Dos", 175), 1);
-    EXPECT_TRUE(shows("yleinen"));
-}
+const section_case section_cases[] = {
+    {"NumberedSectionIsLookedUpFirst", nullptr, "Dos", 2, 'K', 0, "kaksi", "yleinen"},
+    {"StarSectionAnswersOtherNumbers", nullptr, "Dos", 175, 'E', 1, "yleinen", nullptr},
+    {"AStarSectionStandingFirstAnswersEveryNumber", "[Dos*]\nyleinen|KE\n[Dos2]\nkaksi|KE\n", "Dos",
+     2, 'K', 0, "yleinen", "kaksi"},
+    {"NegativeNumberMeansTheNameAlone", nullptr, "Editoi", -1, 'x', 0, "ilman numeroa", nullptr},
+    {"NegativeNumberFallsBackToTheNameWithStar", nullptr, "Viesti", -1, 'x', 0, "villi viesti",
+     nullptr},
+};
 
-TEST_F(MessageTest, AStarSectionStandingFirstAnswersEveryNumber) {
-    load_text("[Dos*]\nyleinen|KE\n[Dos2]\nkaksi|KE\n");
-    screen.push_key('K');
-    EXPECT_EQ(message("Dos", 2), 0);
-    EXPECT_TRUE(shows("yleinen"));
-    EXPECT_FALSE(shows("kaksi"));
-}
-
-TEST_F(MessageTest, NegativeNumberMeansTheNameAlone) {
-    load_fixture();
-    screen.push_key('x');
-    EXPECT_EQ(message("Editoi", -1), 0);
-    EXPECT_TRUE(shows("ilman numeroa"));
-}
-
-TEST_F(MessageTest, NegativeNumberFallsBackToTheNameWithStar) {
-    load_fixture();
-    screen.push_key('x');
-    EXPECT_EQ(message("Viesti", -1), 0);
-    EXPECT_TRUE(shows("villi viesti"));
+TEST_F(MessageTest, SectionFoundShowsItsTextAndAnswers) {
+    for (const section_case& c : section_cases) {
+        reset_engine();
+        screen = MemoryConsole();
+        if (c.script)
+            load_text(c.script);
+        else
+            load_fixture();
+        screen.push_key(c.key);
+        EXPECT_EQ(message(c.name, c.n), c.answer) << c.label;
+        EXPECT_TRUE(shows(c.shown)) << c.label << ": \"" << c.shown << "\" is not on\n"
+                                    << screen_text(screen);
+        if (c.not_shown) {
+            EXPECT_FALSE(shows(c.not_shown)) << c.label << ": \"" << c.not_shown << "\" is on\n"
+                                             << screen_text(screen);
+        }
+    }
 }
 
 TEST_F(MessageTest, NoSectionGivesMinusOneAndShowsNothing) {
