@@ -1,0 +1,49 @@
+// The audit log: one JSON object a line for every event of a run, appended
+// to a file, sent to syslog, or both.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One record, built field by field. Every record starts with "time" (UTC,
+// ISO 8601 with Z), "event", "user" and "pid"; the event's own fields
+// follow in the order they are added.
+class audit_record {
+   public:
+    explicit audit_record(const char* event);
+
+    // A text in code page 437 (what the script and the user gave): each
+    // byte is the character it shows, control bytes stay control characters.
+    audit_record& cp437(const char* name, std::string_view text);
+    // A text from the system (a path, an environment variable): UTF-8 kept,
+    // a byte that is no UTF-8 becomes U+FFFD.
+    audit_record& text(const char* name, std::string_view text);
+    audit_record& texts_cp437(const char* name, const std::vector<std::string>& texts);
+    audit_record& number(const char* name, long value);
+    audit_record& boolean(const char* name, bool value);
+    audit_record& null(const char* name);
+
+    // The record as one line of JSON, without the line feed.
+    std::string json() const { return json_ + '}'; }
+
+   private:
+    void key(const char* name);
+    std::string json_;  // without its closing brace
+};
+
+// JSON's form of a text that is already UTF-8 (invalid bytes as U+FFFD):
+// quotes and backslashes escaped, control characters as \n, \t or \u00XX.
+std::string json_string(std::string_view utf8);
+
+// The places records go. open_audit_file() opens the file once, for
+// appending, so records of menus that run at the same time never mix within
+// a line; open_audit_syslog() sends them with identity valikko to the
+// authpriv facility. Both give false, with errno, when they cannot.
+bool open_audit_file(const char* path);
+bool open_audit_syslog();
+bool audit_enabled();
+// Writes the record to every place; false when one could not take it
+// whole (errno tells why).
+bool audit(const audit_record& record);
+void close_audit();
