@@ -474,22 +474,22 @@ load_status stop(script_reader& reader, load_status status) {
     return status;
 }
 
-}  // namespace
-
-load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
-                        load_observer* observer) {
+// Empties the table and makes it ready for the sections of a load.
+load_status begin_load(MENU_TABLE& table, const APP_FUNC* app_funcs) {
     if (table.menus) release_script(table);
     table.count = 0;
     table.app_funcs = app_funcs;
     table.current = nullptr;
     table.menus = static_cast<MENU**>(std::calloc(MAX_MENUS, sizeof(MENU*)));
-    if (!table.menus) return LOAD_OUT_OF_MEMORY;
-    std::size_t length = 0;
-    bool too_large = false;
-    table.texts = read_stream(file, length, too_large);
-    if (!table.texts) return too_large ? LOAD_CANNOT_OPEN : LOAD_OUT_OF_MEMORY;
+    return table.menus ? LOAD_OK : LOAD_OUT_OF_MEMORY;
+}
 
-    char* text = bytes_of(table.texts);
+// Takes up the lines of the text held by the block, length bytes, which
+// the table keeps from now on: the lines are decoded where they stand.
+load_status take_text(text_block* block, std::size_t length, MENU_TABLE& table,
+                      load_observer* observer) {
+    table.texts = block;
+    char* text = bytes_of(block);
     const bool utf8 = is_utf8_text(text, length);
     std::string original;
     script_reader reader{table, observer};
@@ -504,6 +504,31 @@ load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs
         if (status != LOAD_OK) return stop(reader, status);
     }
     return LOAD_OK;
+}
+
+}  // namespace
+
+load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
+                        load_observer* observer) {
+    const load_status begun = begin_load(table, app_funcs);
+    if (begun != LOAD_OK) return begun;
+    std::size_t length = 0;
+    bool too_large = false;
+    // The block the stream is read into is the one its lines are decoded in.
+    text_block* block = read_stream(file, length, too_large);
+    if (!block) return too_large ? LOAD_CANNOT_OPEN : LOAD_OUT_OF_MEMORY;
+    return take_text(block, length, table, observer);
+}
+
+load_status load_script_text(const char* text, std::size_t length, MENU_TABLE& table,
+                             const APP_FUNC* app_funcs, load_observer* observer) {
+    const load_status begun = begin_load(table, app_funcs);
+    if (begun != LOAD_OK) return begun;
+    if (length > MAX_SCRIPT_BYTES) return LOAD_CANNOT_OPEN;
+    text_block* block = new_text_block(length + 1);
+    if (!block) return LOAD_OUT_OF_MEMORY;
+    if (length) std::memcpy(bytes_of(block), text, length);
+    return take_text(block, length, table, observer);
 }
 
 void release_script(MENU_TABLE& table) {

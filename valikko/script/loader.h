@@ -1,5 +1,5 @@
-// The script loader: reads a whole menu script from an open stream into a
-// MENU_TABLE. It opens no file and shows nothing.
+// The script loader: reads a whole menu script from an open stream, or takes
+// it from memory, into a MENU_TABLE. It opens no file and shows nothing.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +56,14 @@ class load_observer {
 // script loads exactly as its code page 437 form would; the 299 characters a
 // line keeps are counted there. Any other stream is code page 437, byte for
 // byte.
+//
+// The stream is read whole first, at most MAX_SCRIPT_BYTES (LOAD_CANNOT_OPEN
+// past that), into the block the table keeps and its lines are decoded in.
 load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
                         load_observer* observer = nullptr);
+// As load_script, for a text in memory that holds the stream's bytes (zero
+// bytes included). The table keeps a copy: the text is not used afterwards.
+load_status load_script_text(const char* text, std::size_t length, MENU_TABLE& table,
+                             const APP_FUNC* app_funcs, load_observer* observer = nullptr);
 // Frees everything loaded and empties the table.
 void release_script(MENU_TABLE& table);
