@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "../tests/support/fixed_clock.h"
 #include "console/memory_console.h"
 #include "interp/budget.h"
 #include "interp/commands.h"
@@ -21,17 +21,6 @@
 namespace fuzz {
 
 namespace {
-
-// A run must not depend on the wall clock, or a finding would not replay.
-std::tm fixed_clock() {
-    std::tm t{};
-    t.tm_year = 2024 - 1900;
-    t.tm_mon = 1;
-    t.tm_mday = 29;
-    t.tm_hour = 23;
-    t.tm_min = 20;
-    return t;
-}
 
 // Digits, letters, Enter, Esc, Backspace, blank and the extended keys in an
 // order that walks into sub-menus, answers messages and edits fields. Kept
@@ -109,7 +98,8 @@ int PatientConsole::read_key_byte() {
 }
 
 void prepare_console(MemoryConsole& console) {
-    set_clock(fixed_clock);
+    // A run must not depend on the wall clock, or a finding would not replay.
+    stop_clock_at(29, 2, 2024, 23, 20);
     console.set_shell_enabled(false);
     for (uint16_t key : FIXED_KEYS) console.push_key(key);
     set_console(&console);

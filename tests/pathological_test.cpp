@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "console/keys.h"
 #include "console/memory_console.h"
 #include "demo_app.h"
+#include "fixed_clock.h"
 #include "interp/budget.h"
 #include "interp/commands.h"
 #include "interp/engine.h"
@@ -33,16 +33,6 @@
 #include "valikko.h"
 
 namespace {
-
-std::tm fixed_clock() {
-    std::tm t{};
-    t.tm_year = 1994 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 7;
-    t.tm_hour = 12;
-    t.tm_min = 34;
-    return t;
-}
 
 std::string pathological(const char* name) {
     return std::string(SOURCE_DIR) + "/tests/pathological/" + name;
@@ -95,7 +85,7 @@ struct Outcome {
 class PathologicalTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        set_clock(fixed_clock);
+        stop_clock_at(7, 3, 1994, 12, 34);
         reset_engine();
     }
     void TearDown() override {

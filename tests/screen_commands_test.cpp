@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "console/memory_console.h"
+#include "fixed_clock.h"
 #include "interp/commands.h"
 #include "interp/engine.h"
 #include "run.h"
@@ -16,25 +16,14 @@
 
 namespace {
 
-std::tm fixed_time{};
-std::tm fixed_clock() {
-    return fixed_time;
-}
-
 void set_date(int day, int month, int year, int hour = 23, int minute = 20) {
-    fixed_time = std::tm{};
-    fixed_time.tm_mday = day;
-    fixed_time.tm_mon = month - 1;
-    fixed_time.tm_year = year - 1900;
-    fixed_time.tm_hour = hour;
-    fixed_time.tm_min = minute;
+    stop_clock_at(day, month, year, hour, minute);
 }
 
 class ScreenCommandsTest : public EngineTest {
    protected:
     void SetUp() override {
         EngineTest::SetUp();
-        set_clock(fixed_clock);
         set_date(21, 12, 2024);
     }
     void TearDown() override {
