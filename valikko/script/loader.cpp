@@ -87,6 +87,22 @@ struct sse2_blocks {
 
 #endif
 
+// A line already decoded (what follows a header's type character) goes
+// through the same split: its bytes are stored as they are, and only the
+// end of the line and the comment and field codes end a run.
+struct decoded_blocks {
+    static constexpr std::size_t WIDTH = 16;
+    static unsigned decode(const char* in, char* out) {
+        unsigned ends = 0;
+        for (std::size_t i = 0; i < WIDTH; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(in[i]);
+            out[i] = static_cast<char>(byte);
+            if (byte == 0 || byte == CODE_COMMENT || byte == CODE_FIELD) ends |= 1u << i;
+        }
+        return ends;
+    }
+};
+
 // The fields of an item line, decoded: text, keys and action, each from
 // begin to end (not terminated). A field that the line does not reach is
 // empty.
@@ -97,8 +113,9 @@ struct item_fields {
 
 // Decodes the line at in into out as decode_script_line would, cut at its
 // first comment code and split at its field codes, without a pass of its
-// own for each of those steps. Always inlined, so that each form of the
-// blocks is compiled for its own instruction set.
+// own for each of those steps: every item's fields come from here, those of
+// a line decoded already (decoded_blocks) too. Always inlined, so that each
+// form of the blocks is compiled for its own instruction set.
 template <class Blocks>
 __attribute__((always_inline)) inline void decode_fields_with(const char* in, char* out,
                                                               item_fields& fields) {
@@ -202,27 +219,6 @@ void size_value_buffer(MENU_ITEM& item) {
     item.size = static_cast<int16_t>(new_size);
 }
 
-// A line that is already decoded (what follows a header's type character),
-// cut and split as decode_item_fields does.
-void split_decoded_fields(char* line, item_fields& fields) {
-    char* comment = std::strchr(line, static_cast<char>(CODE_COMMENT));
-    if (comment) *comment = 0;
-    int field = 0;
-    fields.begin[0] = line;
-    for (char* p = line;;) {
-        char* bar = std::strchr(p, static_cast<char>(CODE_FIELD));
-        if (!bar) {
-            fields.end[field] = p + std::strlen(p);
-            break;
-        }
-        fields.end[field] = bar;
-        if (++field == 3) return;  // a fourth field and further ones are dropped
-        p = bar + 1;
-        fields.begin[field] = p;
-    }
-    for (int i = field + 1; i < 3; ++i) fields.begin[i] = fields.end[i] = fields.end[field];
-}
-
 // Fields decoded elsewhere, moved to where their line stands.
 void move_fields(item_fields& fields, char* line) {
     const char* from = fields.begin[0];
@@ -320,7 +316,7 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
 // A decoded line: a comment, a section header (whose rest may hold an item
 // or a further header) or an item line. Lines before the first header and
 // item lines past a section's last item are passed over.
-load_status take_decoded_line(script_reader& reader, char* line) {
+load_status take_decoded_line(script_reader& reader, char* line, char* decoded) {
     for (;;) {
         if (same_code(line[0], CODE_COMMENT)) return LOAD_OK;
         if (!same_code(line[0], CODE_NAME_OPEN)) break;
@@ -332,7 +328,8 @@ load_status take_decoded_line(script_reader& reader, char* line) {
     if (!reader.section) return LOAD_OK;
     if (reader.section->count < MAX_ITEMS) {
         item_fields fields;
-        split_decoded_fields(line, fields);
+        decode_fields_with<decoded_blocks>(line, decoded, fields);
+        move_fields(fields, line);
         add_item(reader, fields);
     } else {
         ignore_item(reader);
@@ -362,7 +359,7 @@ load_status take_line(script_reader& reader, char* line, char* decoded) {
         }
     }
     decode_script_line(line);
-    return take_decoded_line(reader, line);
+    return take_decoded_line(reader, line, decoded);
 }
 
 // --- The script's text ----------------------------------------------------
