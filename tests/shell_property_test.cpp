@@ -108,8 +108,10 @@ class generator {
 
     // `status` is the exit status of what was made, where it runs: every
     // simple command made ends with 0, `!` turns it.
-    // A command put in the background writes to /dev/null (its output would
-    // mix with the others'); the text then ends by waiting for it.
+    // A command put in the background writes to a file of its own (its
+    // output would mix with the others'); the text then ends by waiting for
+    // it. Texts write only to files in the scratch directory: a reference
+    // put in at a random character could make /dev/null another name.
     std::string list(runs live, int depth, int& status) {
         const std::size_t count = 1 + r_.below(depth == 0 ? 3 : 2);
         std::string out;
@@ -117,7 +119,7 @@ class generator {
             if (i + 1 < count && r_.chance(25)) {
                 note("list &");
                 int ignored = 0;
-                out += "{ " + and_or(runs::no, depth, ignored) + "; } >/dev/null & ";
+                out += "{ " + and_or(runs::no, depth, ignored) + "; } >sink & ";
                 p_.background = true;
                 continue;
             }
@@ -362,9 +364,9 @@ class generator {
             "[ \x01 = \x01 ]",
             "[ ! -f \x01 ]",
             "cd . && : \x01",
-            "true > /dev/null \x01",
+            "true > sink \x01",
             ": < /dev/null \x01 2>&1",
-            "command -v \x01 >/dev/null; :",
+            "command -v \x01 >sink; :",
         };
         (void)live;
         note("data");
@@ -378,7 +380,7 @@ class generator {
             "{ x=\x01; : $((x)); }",
             "{ x=\x01; : \"$((x))\"; }",
             "{ x=\x01; printf %s \"$((x + 1))\"; }",
-            "{ PS4=\x01; set -x; :; } 2>/dev/null",
+            "{ PS4=\x01; set -x; :; } 2>sink",
             "BASH_ENV=\x01 bash -c :",
             "{ x=\x01; find . -name $x -prune; }",
             "{ x=\x01; [ $x ]; }",
