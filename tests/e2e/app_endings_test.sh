@@ -6,17 +6,10 @@
 # Usage: app_endings_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: app_endings_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SESSION=app_endings
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_app_endings_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
-[ -x "$VALIKKO" ] && [ -x "$BIN_DIR/exit_app" ] || { echo "FAIL: the programs are not built"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal app_endings valikko_app_endings_ "$@"
+needs_programs valikko exit_app
 
 cat >"$WORK/menu.mnu" <<'EOF2'
 [] @Clear@Sovellusvalikko

@@ -3,14 +3,11 @@
 # writes to the screen and reads the keyboard, a value read from a file that
 # reaches the shell as one word, and the exit.
 set -u
-BIN_DIR=$(cd "${1:?usage: commands_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SCRIPT=$HERE/../fixtures/cmd_e2e.mnu
-SESSION=e2e
 E2E_TMUX_OPTIONS=()
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko-commands-
+source "$(dirname "$0")/lib.sh"
+e2e_begin e2e valikko-commands- "$@"
+SCRIPT=$HERE/../fixtures/cmd_e2e.mnu
 
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 printf '; touch marker\n' >"$WORK/inject.txt"

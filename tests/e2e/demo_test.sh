@@ -4,13 +4,10 @@
 # answers an application message, sees ret and msg on the status line, exits,
 # and the terminal settings are as before.
 set -u
-BIN_DIR=${1:?usage: demo_test.sh BIN_DIR}
-HERE=$(cd "$(dirname "$0")" && pwd)
-DEMO_DIR=$(cd "$HERE/../../demo" && pwd)
-SESSION=demo
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko-demo-
+source "$(dirname "$0")/lib.sh"
+e2e_begin demo valikko-demo- "$@"
+DEMO_DIR=$(cd "$HERE/../../demo" && pwd)
 
 status_shows() { screen | sed -n 25p | grep -qF -- "$1"; }
 wait_for_status() { poll status_shows "$1" || fail "status line does not show: $1"; }

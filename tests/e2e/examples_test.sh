@@ -7,14 +7,11 @@
 # After each, the terminal settings are as before. Every example passes
 # --check without a finding.
 set -u
-BIN_DIR=$(cd "${1:?usage: examples_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_begin examples valikko-examples- "$@"
 EXAMPLES=$(cd "$HERE/../../examples" && pwd)
 VALIKKO=$BIN_DIR/valikko
-SESSION=examples
-# shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko-examples-
 
 findings=$("$VALIKKO" --check "$EXAMPLES"/*.mnu 2>&1 </dev/null) ||
     { echo "FAIL: --check finds mistakes in the examples:"; echo "$findings"; exit 1; }

@@ -13,20 +13,11 @@
 # Usage: faults_test.sh BIN_DIR
 set -u
 
-BIN_DIR=${1:?usage: faults_test.sh BIN_DIR}
-# The program runs in a scratch directory: the path must not be relative.
-BIN_DIR=$(cd "$BIN_DIR" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-FIXTURES=$HERE/../fixtures
-SESSION=faults
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_faults_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
-[ -x "$VALIKKO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: the programs are not built"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal faults valikko_faults_ "$@"
+needs_programs valikko exit_status
+FIXTURES=$HERE/../fixtures
 
 write_menu_wrapper
 

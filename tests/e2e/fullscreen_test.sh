@@ -8,19 +8,11 @@
 # Usage: fullscreen_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: fullscreen_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SESSION=fullscreen
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_fullscreen_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-for tool in tmux less vim dialog; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-[ -x "$VALIKKO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: the programs are not built"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal fullscreen valikko_fullscreen_ "$@"
+needs_tools less vim dialog
+needs_programs valikko exit_status
 
 printf 'rivi-yksi\nrivi-kaksi\n' >"$WORK/text.txt"
 cat >"$WORK/menu.mnu" <<'EOF'

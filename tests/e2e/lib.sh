@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Helpers shared by the end-to-end tests that drive the program in tmux.
-# A test sets SESSION (its tmux session's name), sources this file and calls
-# e2e_start with a stem for its socket; E2E_TMUX_OPTIONS, set before that,
-# replaces the default -u (UTF-8) client option.
+# A test sources this file and calls e2e_begin (or e2e_begin_terminal) with
+# its tmux session's name, a stem for its socket and its own arguments;
+# E2E_TMUX_OPTIONS, set before sourcing, replaces the default -u (UTF-8)
+# client option. (A test of its own making sets SESSION and calls e2e_start.)
 
 # Each script gets a tmux server of its own on a private socket, and a
 # scratch directory, both gone when the script exits however it ends.
@@ -10,6 +11,43 @@ e2e_start() {
     SOCKET="$1$$"
     WORK=$(mktemp -d)
     trap e2e_cleanup EXIT
+}
+
+# The start every test shares: SESSION ($1), the socket ($2 its stem), HERE
+# (this folder), and BIN_DIR from the test's own argument (the rest), made
+# absolute: the program runs in scratch directories.
+e2e_begin() {
+    SESSION=$1
+    local stem=$2
+    shift 2
+    BIN_DIR=$(cd "${1:?usage: ${0##*/} BIN_DIR}" && pwd)
+    HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    e2e_start "$stem"
+}
+
+# A test of the program on a real terminal: e2e_begin, then terminal_lib.sh;
+# skipped where tmux is not installed.
+e2e_begin_terminal() {
+    e2e_begin "$@"
+    # shellcheck source=terminal_lib.sh
+    source "$HERE/terminal_lib.sh"
+    needs_tools tmux
+}
+
+# The test is skipped unless every tool named is installed.
+needs_tools() {
+    local tool
+    for tool; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 0; }
+    done
+}
+
+# The test fails unless every program named is built in BIN_DIR.
+needs_programs() {
+    local program
+    for program; do
+        [ -x "$BIN_DIR/$program" ] || { echo "FAIL: the programs are not built"; exit 1; }
+    done
 }
 
 if [[ ! -v E2E_TMUX_OPTIONS ]]; then E2E_TMUX_OPTIONS=(-u); fi

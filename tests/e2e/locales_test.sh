@@ -8,17 +8,10 @@
 # Usage: locales_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: locales_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SESSION=locales
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_locales_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
-[ -x "$VALIKKO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: the programs are not built"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal locales valikko_locales_ "$@"
+needs_programs valikko exit_status
 
 # Finnish letters, frame lines, blocks and shades, a half and a smiley; the
 # item chosen with Ä (a typed ä is upper-cased) stores a value with an ä.

@@ -7,17 +7,10 @@
 # Usage: pipes_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: pipes_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SESSION=pipes
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_pipes_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
-[ -x "$VALIKKO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: the programs are not built"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal pipes valikko_pipes_ "$@"
+needs_programs valikko exit_status
 
 cat >"$WORK/menu.mnu" <<'EOF'
 A menu that ends on 1 and shows the keys it took.

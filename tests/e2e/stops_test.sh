@@ -10,17 +10,10 @@
 # Usage: stops_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: stops_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SESSION=stops
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_stops_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
-[ -x "$VALIKKO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: the programs are not built"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal stops valikko_stops_ "$@"
+needs_programs valikko exit_status
 
 TITLE=Pysaytysvalikko
 SLEEP_TIME="20.$$"  # a sleep no other process has

@@ -2,7 +2,7 @@
 # Helpers for the end-to-end tests of the program on a real terminal: a pane
 # with a plain shell, the program started with the terminal's settings saved
 # first and how it ended recorded, and the checks that the user's terminal
-# came back. Sourced after lib.sh and e2e_start; needs BIN_DIR (absolute).
+# came back. Sourced by e2e_begin_terminal in lib.sh.
 # Each check that fails is counted in `failures` and the test goes on.
 
 VALIKKO=$BIN_DIR/valikko

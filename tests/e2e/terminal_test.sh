@@ -5,17 +5,10 @@
 # Usage: terminal_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: terminal_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-KEYECHO="$BIN_DIR/keyecho"
-SESSION="test"
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_terminal_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal test valikko_terminal_ "$@"
+KEYECHO="$BIN_DIR/keyecho"
 [ -x "$KEYECHO" ] && [ -x "$EXIT_STATUS" ] || { echo "FAIL: $KEYECHO or $EXIT_STATUS not built"; exit 1; }
 
 # Starts keyecho in the pane with the settings saved first; the shell

@@ -7,19 +7,11 @@
 # Usage: terminals_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: terminals_test.sh BIN_DIR}" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-SESSION=terminals
 # shellcheck source=lib.sh
-source "$HERE/lib.sh"
-e2e_start valikko_terminals_
-# shellcheck source=terminal_lib.sh
-source "$HERE/terminal_lib.sh"
+source "$(dirname "$0")/lib.sh"
+e2e_begin_terminal terminals valikko_terminals_ "$@"
+needs_programs valikko exit_status sgr_cells
 SGR_CELLS=$BIN_DIR/sgr_cells
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 0; }
-[ -x "$VALIKKO" ] && [ -x "$EXIT_STATUS" ] && [ -x "$SGR_CELLS" ] ||
-    { echo "FAIL: the programs are not built"; exit 1; }
 
 # A blue screen with a red and a green piece on its third row.
 cat >"$WORK/colours.mnu" <<'EOF'
