@@ -33,7 +33,7 @@ send -l "'$VALIKKO' '$WORK/menu.mnu' & echo \$! > '$WORK/pid'"
 send Enter
 wait_for_file "$WORK/pid" || check_failed "background: the program did not start"
 poll process_stopped "$(cat "$WORK/pid")" || check_failed "background: the program did not stop"
-[ "$(pane_flag alternate_on)" = 0 ] || check_failed "background: it took the screen from the background"
+alternate_is 0 || check_failed "background: it took the screen from the background"
 screen_lacks "Sovellusvalikko" || check_failed "background: the menu is drawn from the background"
 send -l "fg; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
 send Enter

@@ -94,7 +94,7 @@ run_in_pane "clear; echo normal-screen-before-fg"
 send -l "fg; echo \$? > '$WORK/status2'; stty -g > '$WORK/after2'"
 send Enter
 wait_for "Vikavalikko" || check_failed "ctrl-z: the menu was not drawn again after fg"
-[ "$(pane_flag alternate_on)" = 1 ] || check_failed "ctrl-z: not on the alternate screen after fg"
+alternate_is 1 || check_failed "ctrl-z: not on the alternate screen after fg"
 # One key without Enter must reach the program: raw mode is back.
 send 1
 check_restored ctrl-z-fg 0 "Vikavalikko" normal-screen-before-fg "$WORK/status2" "$WORK/after2"

@@ -70,7 +70,7 @@ run_command() {
 
 start_shell
 start_menu fullscreen "Kokoruutu" "$WORK/menu.mnu"
-[ "$(pane_flag alternate_on)" = 1 ] || check_failed "start: not on the alternate screen"
+alternate_is 1 || check_failed "start: not on the alternate screen"
 
 run_command less 1 "rivi-kaksi" q
 run_command vim 2 "rivi-kaksi" Z Q
@@ -97,11 +97,11 @@ poll process_stopped "$(cat "$WORK/pid")" || check_failed "ctrl-z: the program i
 run_in_pane "stty -g > '$WORK/after'"
 [ "$(cat "$WORK/status" 2>/dev/null)" = 148 ] || check_failed "ctrl-z: status $(cat "$WORK/status" 2>/dev/null), expected 148"
 cmp -s "$WORK/before" "$WORK/after" || check_failed "ctrl-z: stty -g differs while stopped"
-[ "$(pane_flag alternate_on)" = 0 ] || check_failed "ctrl-z: still on the alternate screen while stopped"
+alternate_is 0 || check_failed "ctrl-z: still on the alternate screen while stopped"
 rm -f "$WORK/status" "$WORK/after"
 send -l "fg; echo \$? > '$WORK/status'; stty -g > '$WORK/after'"
 send Enter
-poll test "$(pane_flag alternate_on)" = 1 || check_failed "ctrl-z: fg did not give the command its screen back"
+poll alternate_is 1 || check_failed "ctrl-z: fg did not give the command its screen back"
 send C-c
 check_menu_back "ctrl-z, fg, ctrl-c"
 

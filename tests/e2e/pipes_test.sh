@@ -31,7 +31,7 @@ pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
 cases=$((cases + 1))
 rm -f "$WORK/piped.out"
 start_in_pane piped "'$EXIT_STATUS' '$WORK/how' '$VALIKKO' '$WORK/menu.mnu' | cat > '$WORK/piped.out'" "Putkivalikko"
-[ "$(pane_flag alternate_on)" = 1 ] || check_failed "piped: the menu is not on the alternate screen"
+alternate_is 1 || check_failed "piped: the menu is not on the alternate screen"
 [ "$(pane_stty)" != "$(cat "$WORK/before")" ] || check_failed "piped: the keyboard is not in raw mode"
 send x
 wait_for "Painettu 1 kertaa." || check_failed "piped: a key did not reach the program"

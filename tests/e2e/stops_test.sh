@@ -33,7 +33,6 @@ STOPS=(TSTP TTIN TTOU)
 
 # The terminal's settings from outside, whoever runs in the pane.
 pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
-alternate_is() { [ "$(pane_flag alternate_on)" = "$1" ]; }
 raw_mode_on() { [ "$(pane_stty)" != "$(cat "$WORK/before")" ]; }
 sleep_runs() { pgrep -f "sleep $SLEEP_TIME" >/dev/null; }
 sleep_gone() { ! sleep_runs; }

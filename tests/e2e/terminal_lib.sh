@@ -16,6 +16,9 @@ check_failed() {
 }
 
 pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
+# Whether the pane is on the alternate screen (1) or not (0); the flag is read
+# at each call, so that poll can wait for it.
+alternate_is() { [ "$(pane_flag alternate_on)" = "$1" ]; }
 
 # Runs a command line in the pane's shell and waits until it has finished.
 run_in_pane() {
