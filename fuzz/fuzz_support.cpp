@@ -86,7 +86,7 @@ void PatientConsole::write(const char* text, std::size_t length) {
     MemoryConsole::write(text, length);
 }
 
-int PatientConsole::read_key_byte() {
+uint16_t PatientConsole::read_key() {
     const clock::time_point now = clock::now();
     if (now - key_started_ > soft_per_key_ || now - run_started_ > soft_per_run_) {
         std::fprintf(stderr, "fuzz: a slow key (%.1f s) or run (%.1f s); the run ends there\n",
@@ -94,7 +94,7 @@ int PatientConsole::read_key_byte() {
         throw input_ended();
     }
     key_started_ = now;
-    return MemoryConsole::read_key_byte();
+    return MemoryConsole::read_key();
 }
 
 void prepare_console(MemoryConsole& console) {

@@ -24,7 +24,7 @@ class PatientConsole : public MemoryConsole {
     PatientConsole(seconds soft_per_key = seconds(1), seconds soft_per_run = seconds(8),
                    seconds hard_per_key = seconds(20));
     void write(const char* text, std::size_t length) override;
-    int read_key_byte() override;
+    uint16_t read_key() override;
 
    private:
     using clock = std::chrono::steady_clock;

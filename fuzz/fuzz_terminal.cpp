@@ -115,7 +115,7 @@ void run_console(FuzzedDataProvider& in, int out_fd) {
                         console.flush();
                         break;
                     case 5:
-                        console.read_key_byte();
+                        console.read_key();
                         break;
                     default: {
                         // Many line feeds: the grid scrolls.

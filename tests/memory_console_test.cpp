@@ -85,16 +85,17 @@ TEST(MemoryConsole, ClearFillsWithTheCurrentAttribute) {
     EXPECT_EQ(c.clear_count(), 1);
 }
 
-TEST(MemoryConsole, KeysComeAsPcBytes) {
+TEST(MemoryConsole, KeysComeAsPcKeyCodes) {
     MemoryConsole c;
     c.push_key(KEY_LEFT);
     c.push_keys({13, 0x84});
     c.push_text("ab");
-    EXPECT_EQ(c.keys_left(), 5u);
-    const int expected[] = {0, 0x4B, 13, 0x84, 'a', 'b'};
-    for (int byte : expected) EXPECT_EQ(c.read_key_byte(), byte);
+    c.push_key(0x1234);  // both bytes set: the low byte's key
+    EXPECT_EQ(c.keys_left(), 6u);
+    const int expected[] = {KEY_LEFT, 13, 0x84, 'a', 'b', 0x34};
+    for (int key : expected) EXPECT_EQ(c.read_key(), key);
     EXPECT_EQ(c.keys_left(), 0u);
-    EXPECT_THROW(c.read_key_byte(), input_ended);
+    EXPECT_THROW(c.read_key(), input_ended);
 }
 
 TEST(MemoryConsole, ShellCommandsAreRecordedAndRun) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/keys.h"
 #include "console/process.h"
 #include "terminal_pipes.h"
 
@@ -120,28 +121,28 @@ TEST_F(TerminalConsoleTest, ScrollingSendsOneNewRow) {
 
 TEST_F(TerminalConsoleTest, KeysAreDecoded) {
     type("\x1b[Da\r\x7f");
-    const int expected[] = {0, 0x4B, 'a', 13, 8};
-    for (int byte : expected) EXPECT_EQ(console_->read_key_byte(), byte);
+    const int expected[] = {KEY_LEFT, 'a', 13, 8};
+    for (int key : expected) EXPECT_EQ(console_->read_key(), key);
 }
 
 TEST_F(TerminalConsoleTest, LoneEscAfterAPause) {
     type("\x1b");
-    EXPECT_EQ(console_->read_key_byte(), 27);
+    EXPECT_EQ(console_->read_key(), 27);
 }
 
 TEST_F(TerminalConsoleTest, ClosedInputEndsTheRun) {
     type("x\x1b");
     close_keys();
-    EXPECT_EQ(console_->read_key_byte(), 'x');
-    EXPECT_EQ(console_->read_key_byte(), 27);
-    EXPECT_THROW(console_->read_key_byte(), input_ended);
+    EXPECT_EQ(console_->read_key(), 'x');
+    EXPECT_EQ(console_->read_key(), 27);
+    EXPECT_THROW(console_->read_key(), input_ended);
 }
 
 TEST_F(TerminalConsoleTest, ReadingAKeyFlushesFirst) {
     sent();
     put(1, 1, "shown before the key");
     type("k");
-    EXPECT_EQ(console_->read_key_byte(), 'k');
+    EXPECT_EQ(console_->read_key(), 'k');
     EXPECT_NE(sent().find("shown before the key"), std::string::npos);
 }
 

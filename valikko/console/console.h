@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <exception>
 
-// Thrown by read_key_byte() when input has ended (a closed stdin, or a test
+// Thrown by read_key() when input has ended (a closed stdin, or a test
 // console whose scripted keys ran out). run_menu_file() catches it and ends
 // the run with result 0, so the stack unwinds through RAII owners only.
 struct input_ended : std::exception {
@@ -29,9 +29,9 @@ class Console {
     virtual void write(const char* text, std::size_t length) = 0;
     virtual void set_attribute(uint8_t attribute) = 0;
     virtual uint8_t attribute() const = 0;
-    // One key byte, waiting for it: an ordinary key is its CP437 code, an
-    // extended key comes as 0 followed by its scan code. Throws input_ended.
-    virtual int read_key_byte() = 0;
+    // One key, waiting for it: an ordinary key is its CP437 code, an
+    // extended key its scan code * 256 (console/keys.h). Throws input_ended.
+    virtual uint16_t read_key() = 0;
     // Sends what has been drawn since the last flush.
     virtual void flush() = 0;
     // Runs a command line with /bin/sh -c in the terminal's own mode and

@@ -22,11 +22,11 @@ uint8_t MemoryConsole::attribute() const {
     return grid_.attribute;
 }
 
-int MemoryConsole::read_key_byte() {
-    if (key_bytes_.empty()) throw input_ended();
-    const int byte = key_bytes_.front();
-    key_bytes_.pop_front();
-    return byte;
+uint16_t MemoryConsole::read_key() {
+    if (keys_.empty()) throw input_ended();
+    const uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
 }
 
 void MemoryConsole::flush() {}
@@ -38,12 +38,7 @@ int MemoryConsole::run_shell(const char* command_line) {
 }
 
 void MemoryConsole::push_key(uint16_t key) {
-    if ((key & 0xFF) != 0) {
-        key_bytes_.push_back(static_cast<uint8_t>(key & 0xFF));
-        return;
-    }
-    key_bytes_.push_back(0);
-    key_bytes_.push_back(static_cast<uint8_t>(key >> 8));
+    keys_.push_back(static_cast<uint16_t>((key & 0xFF) != 0 ? key & 0xFF : key));
 }
 
 void MemoryConsole::push_keys(std::initializer_list<uint16_t> keys) {
@@ -55,13 +50,7 @@ void MemoryConsole::push_text(const std::string& text) {
 }
 
 std::size_t MemoryConsole::keys_left() const {
-    // An extended key is two bytes but one key.
-    std::size_t keys = 0;
-    for (std::size_t i = 0; i < key_bytes_.size(); ++i) {
-        if (key_bytes_[i] == 0) ++i;
-        ++keys;
-    }
-    return keys;
+    return keys_.size();
 }
 
 std::string MemoryConsole::row_text(int row) const {

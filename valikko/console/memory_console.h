@@ -24,12 +24,13 @@ class MemoryConsole : public Console {
     void write(const char* text, std::size_t length) override;
     void set_attribute(uint8_t attribute) override;
     uint8_t attribute() const override;
-    int read_key_byte() override;  // throws input_ended when the keys run out
+    uint16_t read_key() override;  // throws input_ended when the keys run out
     void flush() override;
     int run_shell(const char* command_line) override;
 
     // Scripted keys: key codes as read_key() returns them (an extended key
-    // is its scan code * 256, e.g. KEY_LEFT).
+    // is its scan code * 256, e.g. KEY_LEFT). A code with both bytes set is
+    // the key of its low byte, as the keyboard would give it.
     void push_key(uint16_t key);
     void push_keys(std::initializer_list<uint16_t> keys);
     // Each byte of the text is one key (CP437 codes).
@@ -55,7 +56,7 @@ class MemoryConsole : public Console {
    private:
     CellGrid grid_;
     int clears_ = 0;
-    std::deque<uint8_t> key_bytes_;
+    std::deque<uint16_t> keys_;
     std::vector<std::string> shell_commands_;
     bool shell_enabled_ = true;
 };

@@ -34,7 +34,7 @@ class NoConsole : public Console {
     void write(const char*, std::size_t) override {}
     void set_attribute(uint8_t attribute) override { attribute_ = attribute; }
     uint8_t attribute() const override { return attribute_; }
-    int read_key_byte() override { throw input_ended(); }
+    uint16_t read_key() override { throw input_ended(); }
     void flush() override {}
     int run_shell(const char*) override { return -1; }
 
@@ -67,9 +67,7 @@ uint16_t read_key() {
     ++screen.keys;
     Console& in = console();
     in.flush();
-    const int first = in.read_key_byte();
-    if (first != 0) return static_cast<uint16_t>(first & 0xFF);
-    return static_cast<uint16_t>((in.read_key_byte() & 0xFF) << 8);
+    return in.read_key();
 }
 
 long keys_read() {

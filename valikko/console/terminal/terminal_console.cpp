@@ -165,18 +165,10 @@ uint16_t TerminalConsole::wait_for_key() {
     }
 }
 
-int TerminalConsole::read_key_byte() {
+uint16_t TerminalConsole::read_key() {
     start();
-    if (!pending_bytes_.empty()) {
-        const int byte = pending_bytes_.front();
-        pending_bytes_.pop_front();
-        return byte;
-    }
     flush();
-    const uint16_t key = wait_for_key();
-    if ((key & 0xFF) != 0) return key & 0xFF;
-    pending_bytes_.push_back(static_cast<uint8_t>(key >> 8));
-    return 0;
+    return wait_for_key();
 }
 
 int TerminalConsole::run_shell(const char* command_line) {

@@ -3,12 +3,11 @@
 // Everything drawn goes into a cell grid; flush() has the frame encoder
 // turn the difference between the grid and what the terminal shows into one
 // buffer and sends it with a single write(). Keys are read from the input
-// descriptor and decoded into PC key bytes by the KeyDecoder. The terminal
+// descriptor and decoded into PC key codes by the KeyDecoder. The terminal
 // is taken over on first use, not when the object is made.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "console/cell_grid.h"
@@ -40,7 +39,7 @@ class TerminalConsole : public Console {
     void write(const char* text, std::size_t length) override;
     void set_attribute(uint8_t attribute) override;
     uint8_t attribute() const override;
-    int read_key_byte() override;
+    uint16_t read_key() override;
     void flush() override;
     int run_shell(const char* command_line) override;
 
@@ -69,6 +68,5 @@ class TerminalConsole : public Console {
     FrameEncoder encoder_;
     KeyDecoder decoder_;
     long write_calls_ = 0;
-    std::deque<uint8_t> pending_bytes_;  // the scan code of an extended key
     std::string frame_;
 };
