@@ -15,10 +15,10 @@ void CellGrid::set_cursor(int column, int row) {
     row_ = row - 1;
 }
 
-void CellGrid::scroll_up() {
-    std::memmove(cells_[0], cells_[1], sizeof(Cell) * SCREEN_COLUMNS * (SCREEN_ROWS - 1));
-    for (auto& cell : cells_[SCREEN_ROWS - 1]) cell = {' ', attribute};
-    ++scrolls_;
+void CellGrid::scroll_up(int rows) {
+    std::memmove(cells_[0], cells_[rows], sizeof(Cell) * SCREEN_COLUMNS * (SCREEN_ROWS - rows));
+    for (int row = SCREEN_ROWS - rows; row < SCREEN_ROWS; ++row)
+        for (auto& cell : cells_[row]) cell = {' ', attribute};
 }
 
 void CellGrid::write(const char* text, std::size_t length) {
@@ -26,10 +26,12 @@ void CellGrid::write(const char* text, std::size_t length) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n') {
             column_ = 0;
-            if (row_ == SCREEN_ROWS - 1)
-                scroll_up();
-            else
+            if (row_ == SCREEN_ROWS - 1) {
+                scroll_up(1);
+                ++scrolls_;
+            } else {
                 ++row_;
+            }
             continue;
         }
         if (column_ >= SCREEN_COLUMNS) continue;  // no wrapping: the rest is lost

@@ -45,8 +45,7 @@ void FrameEncoder::set_terminal_size(int columns, int rows) {
 }
 
 void FrameEncoder::mark_all_unknown() {
-    for (auto& row : shown_known_)
-        for (bool& known : row) known = false;
+    for (int& known : known_columns_) known = 0;
     full_redraw_ = true;
 }
 
@@ -106,6 +105,11 @@ void FrameEncoder::append_move(std::string& out, int column, int row) {
     shown_row_ = row;
 }
 
+// Whether the terminal is known to show the cell there.
+bool FrameEncoder::shows(int column, int row, Cell cell) const {
+    return column < known_columns_[row] && shown_.at(column, row) == cell;
+}
+
 void FrameEncoder::append_glyph(std::string& out, unsigned char ch) const {
     ::append_glyph(out, ch, charset_);
 }
@@ -129,12 +133,10 @@ void FrameEncoder::append_scrolls(std::string& out, int scrolls) {
     out += "\x1b[r";
     shown_column_ = -1;
     shown_row_ = -1;
-    std::memmove(shown_[0], shown_[scrolls],
-                 sizeof(Cell) * SCREEN_COLUMNS * (SCREEN_ROWS - scrolls));
-    std::memmove(shown_known_[0], shown_known_[scrolls],
-                 sizeof(bool) * SCREEN_COLUMNS * (SCREEN_ROWS - scrolls));
-    for (int row = SCREEN_ROWS - scrolls; row < SCREEN_ROWS; ++row)
-        for (bool& known : shown_known_[row]) known = false;
+    shown_.scroll_up(scrolls);
+    std::memmove(known_columns_, known_columns_ + scrolls,
+                 sizeof known_columns_[0] * (SCREEN_ROWS - scrolls));
+    for (int row = SCREEN_ROWS - scrolls; row < SCREEN_ROWS; ++row) known_columns_[row] = 0;
 }
 
 // The attribute most of the screen's blanks have: clearing in it leaves the
@@ -159,11 +161,9 @@ void FrameEncoder::append_clear(std::string& out, const CellGrid& grid, int colu
     shown_attribute_ = -1;
     append_attribute(out, attribute);
     out += "\x1b[2J";
-    for (int row = 0; row < SCREEN_ROWS; ++row)
-        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
-            shown_[row][column] = {' ', attribute};
-            shown_known_[row][column] = back_colour_erase_;
-        }
+    shown_.attribute = attribute;
+    shown_.clear();
+    for (int& known : known_columns_) known = back_colour_erase_ ? SCREEN_COLUMNS : 0;
     shown_column_ = -1;
     shown_row_ = -1;
 }
@@ -180,7 +180,7 @@ bool FrameEncoder::append_gap(std::string& out, const CellGrid& grid, int column
     std::string gap;
     for (int c = shown_column_; c < column; ++c) {
         const Cell cell = grid.at(c, row);
-        if (!shown_known_[row][c] || !(shown_[row][c] == cell)) return false;
+        if (!shows(c, row, cell)) return false;
         if (cell.attr != gap_attribute) return false;
         append_glyph(gap, cell.ch);
         if (static_cast<int>(gap.size()) >= move_length(column, row)) return false;
@@ -203,13 +203,13 @@ void FrameEncoder::encode(const CellGrid& grid, int scrolls, std::string& out) {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const Cell cell = grid.at(column, row);
-            if (shown_known_[row][column] && shown_[row][column] == cell) continue;
+            if (shows(column, row, cell)) continue;
             if ((shown_row_ != row || shown_column_ != column) &&
                 !append_gap(out, grid, column, row))
                 append_move(out, column, row);
             append_cell(out, cell);
-            shown_[row][column] = cell;
-            shown_known_[row][column] = true;
+            shown_.at(column, row) = cell;
+            if (known_columns_[row] == column) known_columns_[row] = column + 1;
             // At the last column the cursor stays put (no autowrap).
             shown_column_ = column + 1 < columns ? column + 1 : -1;
         }

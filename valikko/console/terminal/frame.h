@@ -35,11 +35,16 @@ class FrameEncoder {
     void append_cell(std::string& out, Cell cell);
     void append_attribute(std::string& out, uint8_t attribute);
     void append_move(std::string& out, int column, int row);
+    bool shows(int column, int row, Cell cell) const;
 
     Charset charset_;
     bool back_colour_erase_;
-    Cell shown_[SCREEN_ROWS][SCREEN_COLUMNS];  // what the terminal shows, where shown_known_
-    bool shown_known_[SCREEN_ROWS][SCREEN_COLUMNS];
+    // What the terminal shows: in each row, the cells left of
+    // known_columns_. A row becomes unknown whole (a clear without bce, a
+    // row scrolled in) and known whole by a clear with bce, or from the
+    // left, as a frame paints it.
+    CellGrid shown_;
+    int known_columns_[SCREEN_ROWS];
     int shown_attribute_ = -1;  // the terminal's SGR state, -1 unknown
     int shown_column_ = -1;     // the terminal's cursor, -1 unknown
     int shown_row_ = -1;
