@@ -346,10 +346,10 @@ void print_variables(const std::vector<std::string>& names) {
     std::fflush(stdout);
 }
 
-int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_options& options) {
-    MENU_RUN run{nullptr, 0, app_funcs};
-    std::vector<open_attempt> attempts;
-    const int16_t code = load_script_file(file_name, &run, app_funcs, &attempts);
+// The run of the script just loaded into the engine's table, or the load
+// error said when code is not LOAD_OK.
+int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attempt>& attempts,
+                      const run_options& options) {
     if (code != LOAD_OK) {
         std::printf("%s\n", cp437_to_terminal(load_error_text(code)).c_str());
         std::fflush(stdout);
@@ -387,6 +387,13 @@ int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_optio
     return run.result;
 }
 
+int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_options& options) {
+    MENU_RUN run{nullptr, 0, app_funcs};
+    std::vector<open_attempt> attempts;
+    const int16_t code = load_script_file(file_name, &run, app_funcs, &attempts);
+    return run_loaded_script(run, code, attempts, options);
+}
+
 }  // namespace
 
 FILE* open_menu_file(const char* name, const char* ext, const char* mode, char** base_name_out) {
@@ -395,6 +402,12 @@ FILE* open_menu_file(const char* name, const char* ext, const char* mode, char**
 
 int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs) {
     return load_script_file(file_name, run, app_funcs, nullptr);
+}
+
+int16_t load_menu_text(const char* text, std::size_t length, MENU_RUN* run,
+                       const APP_FUNC* app_funcs) {
+    if (run) run->app_funcs = app_funcs;
+    return load_script_text(text, length, menu_table(), app_funcs);
 }
 
 const char* load_error_name(int16_t code) {
@@ -482,6 +495,16 @@ int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs) {
 int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs) {
     try {
         return static_cast<int16_t>(run_script(file_name, app_funcs, run_options{}));
+    } catch (const std::bad_alloc&) {
+        return report_out_of_memory();
+    }
+}
+
+int16_t run_menu_text(const char* text, std::size_t length, const APP_FUNC* app_funcs) {
+    try {
+        MENU_RUN run{nullptr, 0, app_funcs};
+        const int16_t code = load_menu_text(text, length, &run, app_funcs);
+        return static_cast<int16_t>(run_loaded_script(run, code, {}, run_options{}));
     } catch (const std::bad_alloc&) {
         return report_out_of_memory();
     }

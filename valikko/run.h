@@ -2,6 +2,7 @@
 // it, running the menu loop, load errors, and the engine's reset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,11 @@ FILE* open_menu_file(const char* name, const char* ext, const char* mode, char**
 // Opens the script with open_menu_file(file_name, ".mnu", "rt") and loads it
 // into the engine's MENU_TABLE: a load_status.
 int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs);
+// As load_menu_file, for a script's text in memory, length bytes.
+int16_t load_menu_text(const char* text, std::size_t length, MENU_RUN* run,
+                       const APP_FUNC* app_funcs);
+// As run_menu_file, for a script's text in memory, length bytes.
+int16_t run_menu_text(const char* text, std::size_t length, const APP_FUNC* app_funcs);
 const char* load_error_text(int16_t code);
 const char* load_error_name(int16_t code);
 

@@ -129,6 +129,21 @@ void report_unreadable(FILE* err, const char* file, int why) {
                                 : std::strerror(why));
 }
 
+// The findings of a script the recorder saw loaded, about the file of that
+// name.
+check_result check_loaded(const char* file, checked_script& script, line_recorder& recorder,
+                          FILE* out) {
+    recorder.finish();
+    check_sections(script);
+    check_items(script);
+    // The whole file's findings first, then in line order (the order of the
+    // checks within a line).
+    std::stable_sort(script.findings.begin(), script.findings.end(),
+                     [](const finding& a, const finding& b) { return a.line < b.line; });
+    print(file, told_once(script.findings), out);
+    return script.findings.empty() ? CLEAN : FINDINGS;
+}
+
 check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, FILE* err) {
     FILE* stream = open_regular_file(file);
     if (!stream) {
@@ -145,15 +160,7 @@ check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, 
         report_unreadable(err, file, why);
         return UNREADABLE;
     }
-    recorder.finish();
-    check_sections(script);
-    check_items(script);
-    // The whole file's findings first, then in line order (the order of the
-    // checks within a line).
-    std::stable_sort(script.findings.begin(), script.findings.end(),
-                     [](const finding& a, const finding& b) { return a.line < b.line; });
-    print(file, told_once(script.findings), out);
-    return script.findings.empty() ? CLEAN : FINDINGS;
+    return check_loaded(file, script, recorder, out);
 }
 
 }  // namespace
@@ -164,6 +171,19 @@ int check_scripts(int count, char* const files[], const APP_FUNC* app_funcs, FIL
         if (!files || !files[i]) continue;
         result = std::max(result, static_cast<int>(check_file(files[i], app_funcs, out, err)));
     }
+    std::fflush(out);
+    return result;
+}
+
+int check_script_text(const char* name, const char* text, std::size_t length,
+                      const APP_FUNC* app_funcs, FILE* out, FILE* err) {
+    checked_script script;
+    line_recorder recorder(script);
+    if (load_script_text(text, length, script.table, app_funcs, &recorder) == LOAD_CANNOT_OPEN) {
+        report_unreadable(err, name, EFBIG);
+        return UNREADABLE;
+    }
+    const check_result result = check_loaded(name, script, recorder, out);
     std::fflush(out);
     return result;
 }

@@ -2,6 +2,7 @@
 // cut, or surprises, found without running anything.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 struct APP_FUNC;
@@ -13,3 +14,7 @@ struct APP_FUNC;
 // file is clean, 1 when there are findings, 2 when a file cannot be read.
 // Application actions are checked against app_funcs (none: no function).
 int check_scripts(int count, char* const files[], const APP_FUNC* app_funcs, FILE* out, FILE* err);
+// As check_scripts for one script whose text, length bytes, is in memory;
+// its findings name it name.
+int check_script_text(const char* name, const char* text, std::size_t length,
+                      const APP_FUNC* app_funcs, FILE* out, FILE* err);
