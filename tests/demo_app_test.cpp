@@ -57,12 +57,7 @@ class DemoAppTest : public EngineTest {
    protected:
     void load_path(const std::string& path) { load_script_file(path, demo_app_funcs); }
 
-    void load_text(const std::string& text) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string path = write_temp_file(std::string("demo_app_") + info->name(), text);
-        load_path(path);
-        std::remove(path.c_str());
-    }
+    void load_text(const std::string& text) { ::load_text(text, demo_app_funcs); }
 
     // Calls the row by name as a menu action does; ret gets the result.
     int16_t run_action(const char* action) {

@@ -22,7 +22,7 @@
 namespace {
 
 void load_text(const std::string& text) {
-    load_fresh_text("core_expand", text);
+    load_fresh_text(text);
 }
 
 std::string expanded(const std::string& text) {

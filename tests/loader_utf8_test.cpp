@@ -3,9 +3,6 @@
 // any other file loads byte for byte as code page 437.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,32 +27,6 @@ std::string to_utf8(const std::string& cp437) {
     return out;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string field(const char* text) {
-    return text == NO_TEXT ? "<none>" : std::string(text);
-}
-
-// Every record of a loaded table, byte for byte (the internal codes too).
-std::string dump(const MENU_TABLE& table) {
-    std::string out;
-    for (int i = 0; i < table.count; ++i) {
-        const MENU& s = *table.menus[i];
-        out += field(s.name) + " type=" + std::to_string(s.type) +
-               " count=" + std::to_string(s.count) + " choosable=" + std::to_string(s.choosable) +
-               "\n";
-        for (int k = 0; k < s.count; ++k) {
-            const MENU_ITEM& item = s.items[k];
-            out += "  " + field(item.text) + " | " + field(item.keys) + " | " + field(item.action) +
-                   " size=" + std::to_string(item.size) + "\n";
-        }
-    }
-    return out;
-}
-
 struct loaded {
     load_status status;
     std::string records;
@@ -73,15 +44,11 @@ class line_numbers : public load_observer {
 };
 
 loaded load_bytes(const std::string& bytes) {
-    const std::string path = write_temp_file("utf8_loader", bytes);
-    FILE* file = std::fopen(path.c_str(), "r");
-    EXPECT_NE(file, nullptr);
     loaded result{};
     line_numbers observer(result);
     MENU_TABLE table{};
-    result.status = load_script(file, table, nullptr, &observer);
-    std::fclose(file);
-    result.records = dump(table);
+    result.status = load_script_text(bytes.data(), bytes.size(), table, nullptr, &observer);
+    result.records = table_records(table);
     result.shown = decoded_text(result.records.c_str());
     release_script(table);
     return result;

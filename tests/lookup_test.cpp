@@ -23,7 +23,7 @@
 namespace {
 
 void load_text(const std::string& text) {
-    load_fresh_text("core_lookup", text);
+    load_fresh_text(text);
 }
 
 std::string name_of(const MENU* section) {

@@ -23,13 +23,6 @@
 
 namespace {
 
-// A script in a file of this test's own (tests may run in parallel).
-std::string write_script(const std::string& text) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return write_temp_file(std::string("loop_") + info->test_suite_name() + "_" + info->name(),
-                           text);
-}
-
 int16_t app_save() {
     set_var("log", (value_of("log") + "A").c_str());
     return 5;
@@ -40,10 +33,18 @@ const APP_FUNC test_apps[] = {
     {nullptr, 0, nullptr},
 };
 
+// A whole run of the script text.
+int16_t run_text(const std::string& text) {
+    return run_menu_text(text.data(), text.size(), test_apps);
+}
+
 class MenuLoopTest : public EngineTest {
    protected:
-    void load(const std::string& path) {
+    void load_file(const std::string& path) {
         ASSERT_EQ(0, load_menu_file(path.c_str(), &run, test_apps)) << path;
+    }
+    void load(const std::string& text) {
+        ASSERT_EQ(0, load_menu_text(text.data(), text.size(), &run, test_apps)) << text;
     }
     MENU* section(const char* name) { return find_menu(menu_table().menus, coded(name).c_str()); }
     // A fresh engine and screen for one row of a table of cases.
@@ -58,26 +59,26 @@ class MenuLoopTest : public EngineTest {
 
 TEST_F(MenuLoopTest, WithoutStartSectionNothingIsShownAndTheRunEnds) {
     screen.push_text("x");
-    EXPECT_EQ(0, run_menu_file(write_script("[Other]\nx|X|\n").c_str(), test_apps));
+    EXPECT_EQ(0, run_text("[Other]\nx|X|\n"));
     EXPECT_EQ("", screen_text(screen));
     EXPECT_EQ(1u, screen.keys_left());
 }
 
 TEST_F(MenuLoopTest, StartSectionWithoutChoosableItemIsShownOnceAndEndsTheRun) {
     screen.push_text("x");
-    EXPECT_EQ(0, run_menu_file(write_script("[]\nHello\nWorld\n").c_str(), test_apps));
+    EXPECT_EQ(0, run_text("[]\nHello\nWorld\n"));
     EXPECT_EQ("Hello\nWorld", screen_text(screen));
     EXPECT_EQ(1u, screen.keys_left());
 }
 
 TEST_F(MenuLoopTest, StartSectionNamedByAPatternIsFound) {
-    EXPECT_EQ(0, run_menu_file(write_script("[*]\nStar\n").c_str(), test_apps));
+    EXPECT_EQ(0, run_text("[*]\nStar\n"));
     EXPECT_EQ("Star", screen_text(screen));
 }
 
 TEST_F(MenuLoopTest, ItemWithoutActionInTheStartSectionShowsItAgain) {
     screen.push_text("B");
-    run_menu_file(write_script("[n]=0|5\n[]\n@++n@Menu\nBack|B|\n").c_str(), test_apps);
+    run_text("[n]=0|5\n[]\n@++n@Menu\nBack|B|\n");
     EXPECT_EQ("2", value_of("n"));
 }
 
@@ -97,7 +98,7 @@ TEST_F(MenuLoopTest, KeysChooseTheFirstItemThatHoldsThemElseAStarItem) {
     for (const Case& c : cases) {
         restart();
         screen.push_key(c.key);
-        run_menu_file(write_script(script).c_str(), test_apps);
+        run_text(script);
         EXPECT_EQ(c.chosen, value_of("k")) << "key 0x" << std::hex << c.key;
     }
 }
@@ -109,7 +110,6 @@ TEST_F(MenuLoopTest, ElevenNestedSectionsLoseTheTenthParent) {
         if (k < 11) script += "Next|N|[S" + std::to_string(k + 1) + "]\n";
         script += "Back|B|\n";
     }
-    const std::string path = write_script(script);
     struct Case {
         const char* keys;
         const char* where;
@@ -124,7 +124,7 @@ TEST_F(MenuLoopTest, ElevenNestedSectionsLoseTheTenthParent) {
     for (const Case& c : cases) {
         restart();
         screen.push_text(c.keys);
-        run_menu_file(path.c_str(), test_apps);
+        run_text(script);
         EXPECT_EQ(c.where, value_of("where")) << c.keys;
         EXPECT_EQ(0u, screen.keys_left()) << c.keys;
     }
@@ -150,7 +150,7 @@ TEST_F(MenuLoopTest, OneSectionCanAnswerAllThreeMenuHooks) {
     for (const Case& c : cases) {
         restart();
         screen.push_text("A");
-        run_menu_file(write_script(c.script).c_str(), test_apps);
+        run_text(c.script);
         EXPECT_EQ(c.log, value_of("log")) << c.script;
     }
 }
@@ -182,14 +182,14 @@ TEST_F(MenuLoopTest, KeyIsChosenInTheSectionCurrentAfterTheDisplay) {
     for (const Case& c : cases) {
         restart();
         screen.push_text(c.keys);
-        run_menu_file(write_script(c.script).c_str(), test_apps);
+        run_text(c.script);
         EXPECT_EQ(c.log, value_of("log")) << c.script;
         EXPECT_EQ(c.keys_left, screen.keys_left()) << c.script;
     }
 }
 
 TEST_F(MenuLoopTest, ApplicationActionIsHandedBackWithTheSameSectionKept) {
-    load(fixture("loop_hooks.mnu"));
+    load_file(fixture("loop_hooks.mnu"));
     screen.push_text("A");
     run.result = 7;
     EXPECT_EQ(1, menu_loop(&run));
@@ -205,31 +205,30 @@ TEST_F(MenuLoopTest, ApplicationActionIsHandedBackWithTheSameSectionKept) {
 
 TEST_F(MenuLoopTest, SectionWithoutChoosableItemsIsShownInPlaceAndMissingOnesIgnored) {
     screen.push_text("SX");
-    run_menu_file(write_script("[log]=|50\n[Info]\n@=log;(log)I@\n[]\n@=log;(log)M@\n"
-                               "Show|S|[Info]\nMissing|X|[Nowhere]\n")
-                      .c_str(),
-                  test_apps);
+    run_text(
+        "[log]=|50\n[Info]\n@=log;(log)I@\n[]\n@=log;(log)M@\n"
+        "Show|S|[Info]\nMissing|X|[Nowhere]\n");
     EXPECT_EQ("MIMM", value_of("log"));
 }
 
 TEST_F(MenuLoopTest, ExitRequestedWhileShowingEndsAfterTheNextChoice) {
     screen.push_text("AA");
-    run_menu_file(write_script("[n]=0|5\n[]\n@Exit 4@Menu\nInc|A|@++n@\n").c_str(), test_apps);
+    run_text("[n]=0|5\n[]\n@Exit 4@Menu\nInc|A|@++n@\n");
     EXPECT_EQ("1", value_of("n"));
     EXPECT_EQ(1u, screen.keys_left());
     EXPECT_EQ(4, exit_code());
 }
 
 TEST_F(MenuLoopTest, ItemEndingWithACommandGetsNoLineEnd) {
-    run_menu_file(write_script("[]\n@Goto 5,5@\nX|X|\n").c_str(), test_apps);
+    run_text("[]\n@Goto 5,5@\nX|X|\n");
     EXPECT_EQ('X', screen.char_at(5, 5));
     restart();
-    run_menu_file(write_script("[]\nA\n\nB|B|\n").c_str(), test_apps);
+    run_text("[]\nA\n\nB|B|\n");
     EXPECT_EQ("A\n\nB", screen_text(screen));
 }
 
 TEST_F(MenuLoopTest, VariableSectionShowsOnlyItsValue) {
-    load(write_script("[v]=abc|10\nsecond line\n"));
+    load("[v]=abc|10\nsecond line\n");
     show_section(section("[v]"));
     EXPECT_EQ("abc", screen_text(screen));
 }
@@ -240,10 +239,9 @@ TEST_F(MenuLoopTest, HeadedSectionShowsTheNearestHeaderBeforeEachItem) {
 }
 
 TEST_F(MenuLoopTest, HeaderSectionThatIsItsOwnHeaderShowsItOnce) {
-    run_menu_file(write_script("[log]=|80\n[Message0]+@=log;(log)h@\n[Box]+@=log;(log)b@\n"
-                               "[]\n@[Message0]@@=log;(log)/@@[Box]@\n")
-                      .c_str(),
-                  test_apps);
+    run_text(
+        "[log]=|80\n[Message0]+@=log;(log)h@\n[Box]+@=log;(log)b@\n"
+        "[]\n@[Message0]@@=log;(log)/@@[Box]@\n");
     EXPECT_EQ("hh/hb", value_of("log"));
 }
 
@@ -257,13 +255,13 @@ TEST_F(MenuLoopTest, DisplayNestingStopsAtItsDepth) {
     std::string script = "[n]=0|5\n";
     for (int k = 1; k <= 40; ++k)
         script += "[S" + std::to_string(k) + "]\n@++n@@[S" + std::to_string(k + 1) + "]@\n";
-    load(write_script(script));
+    load(script);
     show_section(section("[S1]"));
     EXPECT_EQ(std::to_string(MAX_DISPLAY_DEPTH), value_of("n"));
 }
 
 TEST_F(MenuLoopTest, DisplayBudgetIsRenewedByAKeyRead) {
-    load(write_script("[n]=0|8\n[S]\n@++n@\n"));
+    load("[n]=0|8\n[S]\n@++n@\n");
     MENU* s = section("[S]");
     for (long i = 0; i < MAX_DISPLAYS_PER_KEY + 5; ++i) show_section(s);
     EXPECT_EQ(std::to_string(MAX_DISPLAYS_PER_KEY), value_of("n"));
@@ -296,7 +294,7 @@ TEST_F(MenuLoopTest, MessageAnswerIsThePositionOfTheKey) {
     };
     for (const Case& c : cases) {
         restart();
-        load(fixture("loop_message.mnu"));
+        load_file(fixture("loop_message.mnu"));
         for (uint16_t key : c.keys) screen.push_key(key);
         EXPECT_EQ(c.answer, show_message(section(c.section))) << c.section;
         EXPECT_EQ(std::to_string(c.answer), value_of("msg")) << c.section;
@@ -306,7 +304,7 @@ TEST_F(MenuLoopTest, MessageAnswerIsThePositionOfTheKey) {
 }
 
 TEST_F(MenuLoopTest, MessageWithoutChoosableItemAnswersZeroAtOnce) {
-    load(fixture("loop_message.mnu"));
+    load_file(fixture("loop_message.mnu"));
     set_var("msg", "9");
     screen.push_text("J");
     EXPECT_EQ(0, show_message(section("[Silent]")));
@@ -333,7 +331,7 @@ TEST(SectionStack, HoldsTenSectionsAndRefusesMore) {
 TEST_F(MenuLoopTest, EndOfInputDuringADisplayLeavesNoTextCut) {
     // The message waits for a key inside the start section's command; the
     // run ends there, and the item text must be whole again afterwards.
-    load(fixture("loop_message.mnu"));
+    load_file(fixture("loop_message.mnu"));
     MENU* start = section("[]");
     ASSERT_NE(nullptr, start);
     const std::string before = start->items[0].text;

@@ -22,13 +22,7 @@ class MessageTest : public EngineTest {
     void load_path(const std::string& path) { load_script_file(path); }
     void load_fixture() { load_path(fixture("message_sections.mnu")); }
 
-    // A script in a file of this test's own (tests may run in parallel).
-    void load_text(const std::string& text) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string path = write_temp_file(std::string("message_") + info->name(), text);
-        load_path(path);
-        std::remove(path.c_str());
-    }
+    void load_text(const std::string& text) { ::load_text(text); }
 
     bool shows(const std::string& text) const { return ::shows(screen, text); }
 };

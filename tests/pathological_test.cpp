@@ -100,16 +100,28 @@ class PathologicalTest : public ::testing::Test {
         std::ofstream(scratch(name), std::ios::binary) << bytes;
     }
 
-    // One whole run of a script: load, menu loop until the keys run out or
-    // the script ends; the engine is released again afterwards.
+    // One whole run of the script file: load, menu loop until the keys run
+    // out or the script ends; the engine is released again afterwards.
     Outcome run(const std::string& path, const std::vector<uint16_t>& key_list,
                 bool shell = false) {
+        return run_with([&] { return run_menu_file(path.c_str(), demo_app_funcs); }, key_list,
+                        shell);
+    }
+    // The same for a script generated here.
+    Outcome run_text(const std::string& text, const std::vector<uint16_t>& key_list,
+                     bool shell = false) {
+        return run_with([&] { return run_menu_text(text.data(), text.size(), demo_app_funcs); },
+                        key_list, shell);
+    }
+
+    template <class Run>
+    Outcome run_with(Run&& start, const std::vector<uint16_t>& key_list, bool shell) {
         MemoryConsole console;
         console.set_shell_enabled(shell);
         for (uint16_t key : key_list) console.push_key(key);
         set_console(&console);
         Outcome out;
-        out.result = run_menu_file(path.c_str(), demo_app_funcs);
+        out.result = start();
         for (int row = 0; row < MemoryConsole::HEIGHT; ++row)
             out.rows.push_back(trimmed(console.row_text(row)));
         out.keys_left = console.keys_left();
@@ -226,17 +238,15 @@ std::string full_script(int sections) {
 }
 
 TEST_F(PathologicalTest, ThreeHundredSectionsOfTwentyFiveLongItems) {
-    write_file("full.mnu", full_script(MAX_MENUS));
     // Twelve steps down pass the ten places of the section stack.
-    const Outcome out = run(scratch("full.mnu"), keys(std::string(12, '1') + "\r\r" + "1"));
+    const Outcome out = run_text(full_script(MAX_MENUS), keys(std::string(12, '1') + "\r\r" + "1"));
     EXPECT_EQ(0, out.result);
     EXPECT_EQ(0u, out.keys_left);
     EXPECT_TRUE(out.shows(std::string(79, 'h'))) << out.screen();
 }
 
 TEST_F(PathologicalTest, ThreeHundredAndFirstSectionStopsTheLoad) {
-    write_file("over.mnu", full_script(MAX_MENUS + 1));
-    const Outcome out = run(scratch("over.mnu"), keys("1"));
+    const Outcome out = run_text(full_script(MAX_MENUS + 1), keys("1"));
     EXPECT_EQ(2, out.result);
     EXPECT_EQ(1u, out.keys_left);  // nothing ran
 }
@@ -254,9 +264,8 @@ std::string binary_bytes(std::size_t size, uint32_t seed) {
 }
 
 TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScript) {
-    write_file("binary.mnu", binary_bytes(10 * 1024 * 1024, 12345));
-    const Outcome out =
-        run(scratch("binary.mnu"), keys("123abc\r ", {KEY_ESC, KEY_LEFT, KEY_RIGHT}));
+    const Outcome out = run_text(binary_bytes(10 * 1024 * 1024, 12345),
+                                 keys("123abc\r ", {KEY_ESC, KEY_LEFT, KEY_RIGHT}));
     // The bytes hold more than 300 section headers.
     EXPECT_EQ(2, out.result);
 }
@@ -267,9 +276,8 @@ TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScriptOfFewHeaders) {
     std::string bytes = binary_bytes(10 * 1024 * 1024, 777);
     for (char& b : bytes)
         if (b == '[' || static_cast<unsigned char>(b) == CODE_NAME_OPEN) b = 'x';
-    write_file("one_section.mnu", "[] Binaari\n" + bytes);
     const Outcome out =
-        run(scratch("one_section.mnu"), keys("123abc\r ", {KEY_ESC, KEY_LEFT, KEY_RIGHT}));
+        run_text("[] Binaari\n" + bytes, keys("123abc\r ", {KEY_ESC, KEY_LEFT, KEY_RIGHT}));
     EXPECT_EQ(0, out.result);
 }
 
@@ -278,13 +286,13 @@ TEST_F(PathologicalTest, TenMegabyteBinaryFileAsAScriptOfFewHeaders) {
 TEST_F(PathologicalTest, TenMegabyteLineReadIntoAVariable) {
     write_file("long_line.txt", std::string(10 * 1024 * 1024, 'a') + "\nsecond\n");
     write_file("binary.bin", binary_bytes(10 * 1024 * 1024, 99));
-    write_file("rl.mnu",
-               "[v]=kept|79\n"
-               "[w]=|200\n"
-               "[] Rivi\n"
-               "@RL long_line.txt;v@@v@|1|@RL binary.bin;w@\n"
-               "w @w@|2|\n");
-    const Outcome out = run(scratch("rl.mnu"), keys("12"));
+    const Outcome out = run_text(
+        "[v]=kept|79\n"
+        "[w]=|200\n"
+        "[] Rivi\n"
+        "@RL long_line.txt;v@@v@|1|@RL binary.bin;w@\n"
+        "w @w@|2|\n",
+        keys("12"));
     EXPECT_EQ(0, out.result);
     EXPECT_TRUE(out.shows("kept")) << out.screen();
     EXPECT_FALSE(out.shows("aaaa")) << out.screen();
@@ -305,8 +313,7 @@ std::string lookup_storm_script(int extra_sections) {
 TEST_F(PathologicalTest, LookupsBetweenTwoKeysAreBounded) {
     for (int extra : {0, 290}) {
         SCOPED_TRACE(extra);
-        write_file("storm.mnu", lookup_storm_script(extra));
-        const Outcome out = run(scratch("storm.mnu"), keys("11"));
+        const Outcome out = run_text(lookup_storm_script(extra), keys("11"));
         EXPECT_EQ(0, out.result);
         EXPECT_EQ(0u, out.keys_left);
         EXPECT_TRUE(out.has_row("x")) << out.screen();
@@ -317,13 +324,13 @@ TEST_F(PathologicalTest, LookupsBetweenTwoKeysAreBounded) {
 // nobody writes to, must not stop the program.
 TEST_F(PathologicalTest, ReadLineFromFilesWithoutEnd) {
     ASSERT_EQ(0, mkfifo(scratch("fifo").c_str(), 0600));
-    write_file("endless.mnu",
-               "[v]=alku|79\n"
-               "[] Laitteet\n"
-               "@RL /dev/zero;v@@v@|1|\n"
-               "@RL fifo;v@@v@|2|\n"
-               "@RL /dev/urandom;v@@v@|3|\n");
-    const Outcome out = run(scratch("endless.mnu"), keys("123"));
+    const Outcome out = run_text(
+        "[v]=alku|79\n"
+        "[] Laitteet\n"
+        "@RL /dev/zero;v@@v@|1|\n"
+        "@RL fifo;v@@v@|2|\n"
+        "@RL /dev/urandom;v@@v@|3|\n",
+        keys("123"));
     EXPECT_EQ(0, out.result);
     EXPECT_EQ(0u, out.keys_left);
     EXPECT_TRUE(out.shows("Laitteet")) << out.screen();
@@ -355,8 +362,7 @@ TEST_F(PathologicalTest, SystemValuesRunNothingButTheScriptsCommand) {
                   "@@System printf %s (v) >out" + std::to_string(n) + "@\n";
         keys_pressed += std::to_string(n);
     }
-    write_file("system.mnu", script);
-    const Outcome out = run(scratch("system.mnu"), keys(keys_pressed), true);
+    const Outcome out = run_text(script, keys(keys_pressed), true);
     EXPECT_EQ(0, out.result);
     EXPECT_EQ(std::size(values), out.shell_commands.size());
     n = 0;
@@ -429,9 +435,9 @@ TEST_F(PathologicalTest, ValuesOfNineHundredNinetyNineCharacters) {
 }
 
 TEST_F(PathologicalTest, ThousandNestedReferences) {
-    write_file("vars.mnu", "[x]=arvo|10\n[] Alku\n");
+    const std::string script = "[x]=arvo|10\n[] Alku\n";
     MENU_RUN run_state{nullptr, 0, demo_app_funcs};
-    ASSERT_EQ(0, load_menu_file(scratch("vars.mnu").c_str(), &run_state, demo_app_funcs));
+    ASSERT_EQ(0, load_menu_text(script.data(), script.size(), &run_state, demo_app_funcs));
     MemoryConsole console;
     console.set_shell_enabled(false);
     set_console(&console);

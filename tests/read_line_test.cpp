@@ -18,7 +18,7 @@ class ReadLineTest : public EngineTest {
    protected:
     void SetUp() override {
         EngineTest::SetUp();
-        load_fresh_text("read_line", "[line]=|100\n[tiny]=|5\n[]\nx|x|\n");
+        load_fresh_text("[line]=|100\n[tiny]=|5\n[]\nx|x|\n");
     }
     void read_into(const std::string& path, const char* variable) {
         set_var(variable, "unchanged");

@@ -47,18 +47,15 @@ const char* refusal_name(shell_refusal r) {
 class ShellCommandTest : public testing::Test {
    protected:
     void SetUp() override {
-        const std::string path = write_temp_file("shell_command_test",
-                                                 "[x]=12|5\n"
-                                                 "[n]=3|5\n"
-                                                 "[item3]=kolme|9\n"
-                                                 "[px]=(py)|9\n"
-                                                 "[py]=v|9\n"
-                                                 "[aB]=ab-arvo|40\n"
-                                                 "[self]=(self)|9\n"
-                                                 "[word]=a b|9\n");
-        MENU_RUN run{nullptr, 0, nullptr};
-        ASSERT_EQ(load_menu_file(path.c_str(), &run, nullptr), 0);
-        std::remove(path.c_str());
+        load_text(
+            "[x]=12|5\n"
+            "[n]=3|5\n"
+            "[item3]=kolme|9\n"
+            "[px]=(py)|9\n"
+            "[py]=v|9\n"
+            "[aB]=ab-arvo|40\n"
+            "[self]=(self)|9\n"
+            "[word]=a b|9\n");
         for (int16_t n = 0; n < ARG_SLOTS; ++n) set_arg(n, ("arg" + std::to_string(n)).c_str());
     }
     void TearDown() override { reset_engine(); }
@@ -185,7 +182,7 @@ class SystemCommandTest : public EngineTest {
    protected:
     void SetUp() override {
         EngineTest::SetUp();
-        load_fresh_text("shell_system", "[ret]=|6\n[v]=|200\n[] Alku\n1|1|\n");
+        load_fresh_text("[ret]=|6\n[v]=|200\n[] Alku\n1|1|\n");
     }
     void run_system(const std::string& command) {
         std::string text = coded("@" + command + "@");

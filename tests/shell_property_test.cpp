@@ -649,7 +649,7 @@ class ShellPropertyTest : public EngineTest {
    protected:
     void SetUp() override {
         EngineTest::SetUp();
-        load_fresh_text("shell_property", "[v]=|200\n[] Alku\n1|1|\n");
+        load_fresh_text("[v]=|200\n[] Alku\n1|1|\n");
         // Files for a glob to find, should a value ever be globbed.
         for (const char* name : {"file_a", "file_b"}) close(open(name, O_CREAT | O_WRONLY, 0600));
     }

@@ -18,7 +18,7 @@
 namespace {
 
 void load_text(const std::string& text) {
-    load_fresh_text("core_variables", text);
+    load_fresh_text(text);
 }
 
 class VariablesTest : public testing::Test {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "interp/engine.h"
 #include "script/codes.h"
@@ -18,6 +19,11 @@ std::string coded(std::string text) {
 
 std::string fixture(const char* name) {
     return std::string(FIXTURE_DIR) + "/" + name;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string value_of(const char* name) {
@@ -49,10 +55,38 @@ void load_script_file(const std::string& path, const APP_FUNC* apps) {
     ASSERT_EQ(load_menu_file(path.c_str(), &run, apps), 0) << path;
 }
 
-void load_fresh_text(const std::string& stem, const std::string& text) {
-    const std::string path = write_temp_file(stem, text);
+void load_text(const std::string& text, const APP_FUNC* apps) {
+    MENU_RUN run{nullptr, 0, nullptr};
+    ASSERT_EQ(load_menu_text(text.data(), text.size(), &run, apps), 0) << text;
+}
+
+void load_fresh_text(const std::string& text) {
     reset_engine();
-    load_script_file(path);
+    load_text(text);
+}
+
+namespace {
+
+std::string field(const char* text) {
+    return text == NO_TEXT ? "<none>" : std::string(text);
+}
+
+}  // namespace
+
+std::string table_records(const MENU_TABLE& table) {
+    std::string out;
+    for (int i = 0; i < table.count; ++i) {
+        const MENU& s = *table.menus[i];
+        out += field(s.name) + " type=" + std::to_string(s.type) +
+               " count=" + std::to_string(s.count) + " choosable=" + std::to_string(s.choosable) +
+               "\n";
+        for (int k = 0; k < s.count; ++k) {
+            const MENU_ITEM& item = s.items[k];
+            out += "  " + field(item.text) + " | " + field(item.keys) + " | " + field(item.action) +
+                   " size=" + std::to_string(item.size) + "\n";
+        }
+    }
+    return out;
 }
 
 scratch_directory::scratch_directory(const std::string& stem) {

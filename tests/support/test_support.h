@@ -1,5 +1,6 @@
 // Helpers that the engine's tests share: script text in internal codes,
-// fixtures, temporary script files, values and screen text, and a test
+// fixtures, scripts loaded from memory, temporary files, values and screen
+// text, and a test
 // fixture with a fresh engine drawing on a MemoryConsole.
 #pragma once
 
@@ -19,6 +20,9 @@ std::string coded(std::string text);
 // The path of a file in tests/fixtures.
 std::string fixture(const char* name);
 
+// The whole file's bytes (none when it cannot be read).
+std::string read_file(const std::string& path);
+
 // The variable's value, "<none>" when there is no such variable.
 std::string value_of(const char* name);
 
@@ -30,14 +34,23 @@ bool shows(const MemoryConsole& screen, const std::string& text);
 
 // Writes the bytes to a new file of this test process's own (tests run as
 // processes side by side) and returns its path. The stem tells whose it is.
+// For a test about files: a script to load is loaded from memory.
 std::string write_temp_file(const std::string& stem, const std::string& bytes,
                             const std::string& suffix = ".mnu");
 
 // Loads the script file; the test fails when it does not load.
 void load_script_file(const std::string& path, const APP_FUNC* apps = nullptr);
 
-// A fresh engine, then the script text from a temporary file of its own.
-void load_fresh_text(const std::string& stem, const std::string& text);
+// Loads the script text from memory, as a file holding it would load; the
+// test fails when it does not load.
+void load_text(const std::string& text, const APP_FUNC* apps = nullptr);
+
+// A fresh engine, then the script text.
+void load_fresh_text(const std::string& text);
+
+// Every record of a loaded table, byte for byte (the internal codes too):
+// each section's name, type and counts, then its items.
+std::string table_records(const MENU_TABLE& table);
 
 // A directory of the test's own, the working directory while the object
 // lives (relative names in scripts and System lines land there); removed
