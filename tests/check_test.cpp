@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "demo_app.h"
+#include "script/loader.h"
 #include "test_support.h"
 #include "valikko.h"
 
@@ -46,13 +47,23 @@ check_output check_paths(std::vector<std::string> paths, const APP_FUNC* apps = 
     return {result, read_stream(out_buffer, out_size), read_stream(err_buffer, err_size)};
 }
 
+check_output check_text(const std::string& name, const std::string& script,
+                        const APP_FUNC* apps = demo_app_funcs) {
+    char* out_buffer = nullptr;
+    char* err_buffer = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    FILE* out = open_memstream(&out_buffer, &out_size);
+    FILE* err = open_memstream(&err_buffer, &err_size);
+    const int result =
+        check_script_text(name.c_str(), script.data(), script.size(), apps, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    return {result, read_stream(out_buffer, out_size), read_stream(err_buffer, err_size)};
+}
+
 // The findings for a script, one a line, with "s.mnu" for its file name.
 std::string findings_for(const std::string& script, const APP_FUNC* apps = demo_app_funcs) {
-    const std::string path = write_temp_file("check_script", script);
-    std::string out = check_paths({path}, apps).out;
-    for (std::size_t at; (at = out.find(path)) != std::string::npos;)
-        out.replace(at, path.size(), "s.mnu");
-    return out;
+    return check_text("s.mnu", script, apps).out;
 }
 
 // A start menu to choose in, so that a script is about its own lines only.
@@ -190,7 +201,8 @@ TEST(CheckTest, WhatDoesNothing) {
         {"a value as a command's name", START + "[v]=1|5\n[A]\n@System (v) -l@\n",
          "s.mnu:5: warning: System line never runs: the reference (v) stands as the name of a "
          "command, where a value would choose the program (at character 1)\n"},
-        {"a line without values is the script's own", START + "[A]\n@System cat <<E\\nx\\nE\\n@\n", ""},
+        {"a line without values is the script's own", START + "[A]\n@System cat <<E\\nx\\nE\\n@\n",
+         ""},
         {"the safe form for a second shell gives none",
          START + "[v]=1|5\n[A]\n@System sh -c 'echo \"$1\"' sh (v)@\n", ""},
         {"a PF format that does not fit", START + "[v]=1|5\n[A]\n@PFi v;%s@\n",
@@ -303,6 +315,32 @@ TEST(CheckTest, ResultsAndUnreadableFiles) {
     EXPECT_EQ(unreadable.out,
               with_finding + ":4: warning: @Clera@ is neither a command nor a section\n");
     unlink(fifo.c_str());
+}
+
+// A file and the same text in memory are checked alike.
+TEST(CheckTest, AFileAndItsTextGiveTheSameFindings) {
+    const std::vector<std::string> scripts = {
+        START,
+        START + "[A]\r\n@Clera@\r\n\x1a",
+        "\xEF\xBB\xBF[]\nGo|G|\n[\xC3\x84]\n@Clera@\n",
+        many_sections(301),
+        read_file(fixture("fault_values.mnu")),
+        read_file(SOURCE_DIR "/demo/valikko.mnu"),
+    };
+    for (const std::string& script : scripts) {
+        const std::string path = write_temp_file("check_alike", script);
+        const check_output from_file = check_paths({path});
+        const check_output from_text = check_text(path, script);
+        EXPECT_EQ(from_text.result, from_file.result) << path;
+        EXPECT_EQ(from_text.out, from_file.out) << path;
+        EXPECT_EQ(from_text.err, from_file.err) << path;
+    }
+    const std::string too_large(MAX_SCRIPT_BYTES + 1, '#');
+    const check_output refused = check_text("big.mnu", too_large);
+    EXPECT_EQ(refused.result, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "valikko: cannot read 'big.mnu': larger than a script can be (64 MiB)\n");
 }
 
 // Whatever the loader takes gives findings or none, never a crash or a hang

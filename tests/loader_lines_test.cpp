@@ -1,7 +1,8 @@
 // The loader takes a script's lines from its whole text at once; they must
 // be the lines the string library's line reader gives for the same file as
 // a text stream: CR before LF dropped, a final Ctrl+Z not text, 299
-// characters kept. Random files of the bytes that matter.
+// characters kept. Random files of the bytes that matter, read from the
+// file and from the same text in memory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,6 +32,14 @@ std::vector<std::string> loader_lines(const std::string& path) {
     return observer.lines;
 }
 
+std::vector<std::string> text_lines(const std::string& bytes) {
+    line_texts observer;
+    MENU_TABLE table{};
+    load_script_text(bytes.data(), bytes.size(), table, nullptr, &observer);
+    release_script(table);
+    return observer.lines;
+}
+
 std::vector<std::string> library_lines(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     std::vector<std::string> lines;
@@ -53,7 +62,9 @@ TEST(LoaderLines, AreTheLinesOfTheTextStream) {
         if (random() % 4 == 0) bytes += "\x1a";
         if (random() % 8 == 0) bytes += std::string(1, '\0') + "#";
         const std::string path = write_temp_file("loader_lines", bytes);
-        ASSERT_EQ(loader_lines(path), library_lines(path)) << testing::PrintToString(bytes);
+        const std::vector<std::string> expected = library_lines(path);
+        ASSERT_EQ(loader_lines(path), expected) << testing::PrintToString(bytes);
+        ASSERT_EQ(text_lines(bytes), expected) << testing::PrintToString(bytes);
         std::remove(path.c_str());
     }
 }

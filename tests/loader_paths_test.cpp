@@ -21,10 +21,6 @@
 
 namespace {
 
-std::string write_script(const std::string& bytes) {
-    return write_temp_file("loader_paths", bytes);
-}
-
 std::string field(const char* text) {
     return text == NO_TEXT ? "<none>" : std::string(text);
 }
@@ -83,7 +79,7 @@ std::vector<pair_case> load_pairs(const std::vector<std::string>& lines, char ty
     }
     reset_engine();
     MENU_RUN run{nullptr, 0, nullptr};
-    EXPECT_EQ(load_menu_file(write_script(script).c_str(), &run, nullptr), 0);
+    EXPECT_EQ(load_menu_text(script.data(), script.size(), &run, nullptr), 0);
     std::vector<pair_case> cases;
     const MENU_TABLE& table = menu_table();
     for (std::size_t n = 0; n < lines.size() && 2 * n + 1 < static_cast<std::size_t>(table.count);

@@ -16,6 +16,7 @@
 #include "interp/lookup.h"
 #include "run.h"
 #include "script/codes.h"
+#include "script/utf8.h"
 #include "test_support.h"
 #include "valikko.h"
 
@@ -31,8 +32,11 @@ int16_t load_file(const std::string& path) {
     return load_menu_file(path.c_str(), &run, nullptr);
 }
 
-int16_t load_text(const std::string& text) {
-    return load_file(write_file(text));
+// The script from memory, into a fresh engine.
+int16_t load_bytes(const std::string& text) {
+    reset_engine();
+    MENU_RUN run{nullptr, 0, nullptr};
+    return load_menu_text(text.data(), text.size(), &run, nullptr);
 }
 
 // "<none>" stands for NO_TEXT.
@@ -257,7 +261,7 @@ TEST_F(LoaderTest, ClassifiesHeaderLines) {
         {"[A]\n#|x|y\n\n  # |k\n", 0, "[A]", SECTION_PLAIN, 2, 0},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(load_text(c.script), 0) << c.script;
+        ASSERT_EQ(load_bytes(c.script), 0) << c.script;
         const MENU* section = section_at(c.section);
         if (std::string(c.name) == "<none>") {
             EXPECT_EQ(section, nullptr) << c.script;
@@ -273,7 +277,7 @@ TEST_F(LoaderTest, ClassifiesHeaderLines) {
 
 TEST_F(LoaderTest, LinesBeforeTheFirstHeaderAndEmptyFilesLoadNothing) {
     for (const char* script : {"", "text\n# remark\n \\[x]\n", "\n\n"}) {
-        ASSERT_EQ(load_text(script), 0) << script;
+        ASSERT_EQ(load_bytes(script), 0) << script;
         EXPECT_EQ(menu_table().count, 0) << script;
         ASSERT_NE(menu_table().menus, nullptr);
     }
@@ -326,7 +330,7 @@ TEST_F(LoaderTest, SplitsAndTrimsItemFields) {
         {"[v]=ab|-5\n", 0, "ab", "-5", "<none>", 3},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(load_text(c.script), 0) << c.script;
+        ASSERT_EQ(load_bytes(c.script), 0) << c.script;
         const MENU* section = section_at(0);
         ASSERT_NE(section, nullptr) << c.script;
         ASSERT_LT(c.item, section->count) << c.script;
@@ -339,7 +343,7 @@ TEST_F(LoaderTest, SplitsAndTrimsItemFields) {
 }
 
 TEST_F(LoaderTest, VariableBufferIsZeroFilledToItsCapacity) {
-    ASSERT_EQ(load_text("[v]=ab|20\n[e]=|8\n"), 0);
+    ASSERT_EQ(load_bytes("[v]=ab|20\n[e]=|8\n"), 0);
     for (int s = 0; s < 2; ++s) {
         const MENU_ITEM& item = section_at(s)->items[0];
         size_t length = std::strlen(item.text);
@@ -349,7 +353,7 @@ TEST_F(LoaderTest, VariableBufferIsZeroFilledToItsCapacity) {
 }
 
 TEST_F(LoaderTest, VariableSectionsAreNotChoosable) {
-    ASSERT_EQ(load_text("[v]=a|5|act\nb|6|act\n"), 0);
+    ASSERT_EQ(load_bytes("[v]=a|5|act\nb|6|act\n"), 0);
     EXPECT_EQ(section_at(0)->choosable, 0);
     EXPECT_EQ(section_at(0)->count, 2);
 }
@@ -361,7 +365,7 @@ TEST_F(LoaderTest, KeepsAtMost25ItemsButStillSeesCommentsAndHeaders) {
     std::string script = "[A]\n";
     for (int i = 0; i < 30; ++i) script += "item" + std::to_string(i) + "|k\n";
     script += "# remark\n[B]\nb\n";
-    ASSERT_EQ(load_text(script), 0);
+    ASSERT_EQ(load_bytes(script), 0);
     ASSERT_EQ(menu_table().count, 2);
     EXPECT_EQ(section_at(0)->count, MAX_ITEMS);
     EXPECT_EQ(section_at(0)->choosable, MAX_ITEMS);
@@ -372,7 +376,7 @@ TEST_F(LoaderTest, KeepsAtMost25ItemsButStillSeesCommentsAndHeaders) {
 TEST_F(LoaderTest, The301stSectionStopsTheLoad) {
     std::string script;
     for (int i = 1; i <= 301; ++i) script += "[S" + std::to_string(i) + "]\nx\n";
-    EXPECT_EQ(load_text(script), 2);
+    EXPECT_EQ(load_bytes(script), 2);
     EXPECT_EQ(menu_table().count, MAX_MENUS);
     EXPECT_EQ(field(section_at(299)->name), coded("[S300]"));
 }
@@ -380,14 +384,14 @@ TEST_F(LoaderTest, The301stSectionStopsTheLoad) {
 TEST_F(LoaderTest, ExactlyThreeHundredSectionsLoad) {
     std::string script;
     for (int i = 1; i <= 300; ++i) script += "[S" + std::to_string(i) + "]\n";
-    EXPECT_EQ(load_text(script), 0);
+    EXPECT_EQ(load_bytes(script), 0);
     EXPECT_EQ(menu_table().count, MAX_MENUS);
 }
 
 TEST_F(LoaderTest, LinesKeepAt299Characters) {
     std::string long_text(400, 'a');
     std::string exact(298, 'b');
-    ASSERT_EQ(load_text("[A]\n" + long_text + "\n" + exact + "c\nnext\n"), 0);
+    ASSERT_EQ(load_bytes("[A]\n" + long_text + "\n" + exact + "c\nnext\n"), 0);
     const MENU* section = section_at(0);
     ASSERT_EQ(section->count, 3);
     EXPECT_EQ(field(section->items[0].text), std::string(299, 'a'));
@@ -396,7 +400,7 @@ TEST_F(LoaderTest, LinesKeepAt299Characters) {
 }
 
 TEST_F(LoaderTest, MissingFileGivesOneAndLeavesTheTable) {
-    ASSERT_EQ(load_text("[Kept]\n"), 0);
+    ASSERT_EQ(load_bytes("[Kept]\n"), 0);
     MENU_RUN run{nullptr, 0, nullptr};
     EXPECT_EQ(load_menu_file("/nonexistent/dir/none", &run, nullptr), 1);
     EXPECT_EQ(menu_table().count, 1);
@@ -423,14 +427,52 @@ TEST_F(LoaderTest, StreamsLargerThanAScriptAreNotLoaded) {
     EXPECT_EQ(load_file(sparse), LOAD_CANNOT_OPEN);
 }
 
+TEST_F(LoaderTest, TextsLargerThanAScriptAreNotLoaded) {
+    MENU_TABLE table{};
+    const std::string text(MAX_SCRIPT_BYTES + 1, '#');
+    EXPECT_EQ(load_script_text(text.data(), text.size(), table, nullptr), LOAD_CANNOT_OPEN);
+    release_script(table);
+    EXPECT_EQ(load_script_text(text.data(), 100, table, nullptr), LOAD_OK);
+    release_script(table);
+}
+
+// A file and a text in memory are one load: the same bytes give the same
+// status and table, whatever their line ends, characters or limits.
+TEST_F(LoaderTest, AFileAndTheSameTextInMemoryLoadAlike) {
+    std::string sections_301;
+    for (int i = 1; i <= 301; ++i) sections_301 += "[S" + std::to_string(i) + "]\nx|1|\n";
+    const std::vector<std::string> texts = {
+        "",
+        "\x1a",
+        "[A]\nx|1|y",              // no line end at the end
+        "[A]\r\nx|1|y\r\n\x1a",    // CR LF, and a final Ctrl+Z
+        "[A]\nx\x1a|1\n\x1a\x1a",  // a Ctrl+Z before the last byte is text
+        "[A]\r\rx\r|1\n",          // a CR alone is text
+        std::string("[A]\nab\0cd|k\n[B\0]x\n", 19),
+        "[A]+" + std::string(400, 'h') + "|k|a\n" + std::string(400, 'i') + "\n",
+        std::string(UTF8_BOM) + "[\xC3\x84] \xC3\x96\n\xC3\xA5|1|\n",
+        "[\xC3\x84] \xC3\x96\n\xC3\xA5|1|\n",  // UTF-8 without the mark
+        "[\x8E] \x99\n\x86|1|\n",              // code page 437
+        sections_301,
+        read_file(fixture("core_example_crlf.mnu")),
+        read_file(SOURCE_DIR "/demo/valikko.mnu"),
+    };
+    for (const std::string& text : texts) {
+        const int16_t from_file = load_file(write_file(text));
+        const std::string file_records = table_records(menu_table());
+        EXPECT_EQ(load_bytes(text), from_file) << testing::PrintToString(text);
+        EXPECT_EQ(table_records(menu_table()), file_records) << testing::PrintToString(text);
+    }
+    EXPECT_FALSE(table_records(menu_table()).empty());
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: each loads within the limits, fast, without touching memory it
 // does not own (run under the sanitizers).
 
 double seconds_to_load(const std::string& bytes, int16_t* status) {
-    std::string path = write_file(bytes);
     auto start = std::chrono::steady_clock::now();
-    *status = load_file(path);
+    *status = load_bytes(bytes);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -503,14 +545,14 @@ TEST_F(LoaderTest, HugeDeclaredLengthsStayWithinSixteenBits) {
         {"[v]=|-5\n", 1},        {"[v]=x|99999999999999999999\n", 32767},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(load_text(c.script), 0) << c.script;
+        ASSERT_EQ(load_bytes(c.script), 0) << c.script;
         const MENU_ITEM& item = section_at(0)->items[0];
         EXPECT_EQ(item.size, c.size) << c.script;
     }
 }
 
 TEST_F(LoaderTest, NulBytesEndTheirLine) {
-    ASSERT_EQ(load_text(std::string("[A]\nab\0cd|k\nnext|n\n", 19)), 0);
+    ASSERT_EQ(load_bytes(std::string("[A]\nab\0cd|k\nnext|n\n", 19)), 0);
     const MENU* section = section_at(0);
     ASSERT_EQ(section->count, 2);
     EXPECT_EQ(field(section->items[0].text), "ab");
@@ -519,7 +561,7 @@ TEST_F(LoaderTest, NulBytesEndTheirLine) {
 }
 
 TEST_F(LoaderTest, ReleaseEmptiesTheTable) {
-    ASSERT_EQ(load_text("[A]\nx|1\n[v]=|10\n"), 0);
+    ASSERT_EQ(load_bytes("[A]\nx|1\n[v]=|10\n"), 0);
     release_menu_table();
     EXPECT_EQ(menu_table().count, 0);
     EXPECT_EQ(menu_table().menus, nullptr);
