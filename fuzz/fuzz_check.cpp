@@ -1,6 +1,6 @@
 // The script checker: the input is a menu script, checked with the demo
 // application's table. Every finding must be one line about the file, and
-// the result 0 (clean) or 1 (findings): the file can always be read.
+// the result 0 (clean) or 1 (findings): an input is never too large to read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +10,16 @@
 
 #include "check/check.h"
 #include "demo_app.h"
-#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path = fuzz::write_scratch_file("check.mnu", nullptr, 0);
-    fuzz::write_scratch_file("check.mnu", data, size);
+    static const std::string name = "check.mnu";
     char* output = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&output, &length);
     FILE* err = std::fopen("/dev/null", "w");
     if (!out || !err) std::abort();
-    char* files[] = {path.data()};
-    const int result = check_scripts(1, files, demo_app_funcs, out, err);
+    const int result = check_script_text(name.c_str(), reinterpret_cast<const char*>(data), size,
+                                         demo_app_funcs, out, err);
     std::fclose(out);
     std::fclose(err);
     if (result != 0 && result != 1) std::abort();
@@ -30,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(output, length);
     std::free(output);
     for (std::size_t at = 0; at < text.size();) {
-        if (text.compare(at, path.size() + 1, path + ":") != 0) std::abort();
+        if (text.compare(at, name.size() + 1, name + ":") != 0) std::abort();
         const std::size_t end = text.find('\n', at);
         if (end == std::string::npos) std::abort();
         at = end + 1;

@@ -60,8 +60,6 @@ char to_internal(unsigned char c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = fuzz::write_scratch_file(
-        "fixed.mnu", reinterpret_cast<const uint8_t*>(FIXED_SCRIPT), sizeof FIXED_SCRIPT - 1);
     // A command text is a C string: it ends at the first zero byte. The
     // buffer is exactly as long as the text, so any overrun is caught.
     size_t length = 0;
@@ -73,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PatientConsole console;
     fuzz::prepare_console(console);
     MENU_RUN run{nullptr, 0, demo_app_funcs};
-    if (load_menu_file(path.c_str(), &run, demo_app_funcs) == 0) {
+    if (load_menu_text(FIXED_SCRIPT, sizeof FIXED_SCRIPT - 1, &run, demo_app_funcs) == 0) {
         const std::string before(text, length);
         try {
             run_commands(text);
