@@ -1,20 +1,37 @@
 #include "interp/engine.h"
 
+#include <memory>
+
+#include "console/console.h"
 #include "script/loader.h"
 
+namespace {
+
+// Constant-initialised to zero bytes: nothing to do at start.
+engine_state state;
+
+}  // namespace
+
 engine_state& engine() {
-    static engine_state state;
     return state;
 }
 
+screen_state& screen_memory() {
+    return state.screen;
+}
+
 void reset_engine_state() {
-    engine_state& state = engine();
     release_script(state.table);
     const clock_func clock = state.clock;
-    state = engine_state{};
+    Console* const console = state.screen.console;
+    // Made anew in place: the state is too large for a temporary copy.
+    std::destroy_at(&state);
+    std::construct_at(&state);
     state.clock = clock;
+    state.screen.console = console;
+    ::console().set_attribute(0x07);
 }
 
 void release_menu_table() {
-    release_script(engine().table);
+    release_script(state.table);
 }

@@ -1,11 +1,23 @@
-// The engine's mutable state, in one place with one reset. The application
-// interface keeps its context-free functions; they all work on this state.
+// The engine's mutable state, in one place with one reset: the
+// interpreter's and the screen layer's (one member, which that layer
+// reaches through screen_memory()). The application interface keeps its
+// context-free functions; they all work on this state.
+//
+// Every member starts as zero bytes, so the state lies in .bss and costs
+// nothing at start.
+//
+// Outside it: what consoles hold (the terminal's owner keeps its state for
+// its signal handlers), values computed once and constant after
+// (console/cp437.cpp, script/codes.cpp, console/terminal/terminfo.cpp), and
+// the result buffers of the command handlers that the script language
+// describes (Pvm, Kello, T), each beside its handler.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
+#include "screen/screen.h"
 #include "script/script.h"
 
 constexpr int ARG_SLOTS = 10;
@@ -20,10 +32,10 @@ struct engine_state {
     // The call arguments 0-9, shared by every lookup; written through set_arg.
     char arg_slots[ARG_SLOTS][ARG_SIZE]{};
     bool exit_requested = false;
-    int16_t exit_code = -1;
+    int16_t exit_code = 0;  // what Exit gave, once exit_requested
 
     // Bounds on work between two key reads (see budget.h).
-    long budget_keys = -1;  // keys_read() when the counts below started
+    long budget_keys = 0;  // keys_read() when the counts below started
     long lookups = 0;
     long comparisons = 0;
     long displays = 0;
@@ -36,7 +48,11 @@ struct engine_state {
 
     // The codes of the I command whose editing is running; none outside it.
     const char* filter_codes = nullptr;
-    clock_func clock = nullptr;  // null: the system clock
+    // Installed by set_clock (null: the system clock); a reset keeps it.
+    clock_func clock = nullptr;
+
+    // The cursor, the mirror, the keys read and the console.
+    screen_state screen;
 };
 
 engine_state& engine();
@@ -45,7 +61,8 @@ inline MENU_TABLE& menu_table() {
 }
 
 // Frees the loaded script and puts every piece of the state back to the
-// program's start (the clock stays as installed).
+// program's start (the clock and the console stay as installed), the
+// console's attribute too.
 void reset_engine_state();
 // Frees the loaded script only.
 void release_menu_table();

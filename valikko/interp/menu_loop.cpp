@@ -112,7 +112,7 @@ bool exit_requested() {
     return engine().exit_requested;
 }
 int16_t exit_code() {
-    return engine().exit_code;
+    return engine().exit_requested ? engine().exit_code : -1;
 }
 
 const char* call_section(const char* name, display_func display) {

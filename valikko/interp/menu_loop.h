@@ -26,4 +26,5 @@ const char* show_section_by_name(const char* name);
 
 // request_exit is in valikko.h.
 bool exit_requested();
+// The number the exit was requested with; -1 while none is.
 int16_t exit_code();

@@ -15,16 +15,6 @@ constexpr int16_t WIDTH = SCREEN_COLUMNS;
 constexpr int16_t HEIGHT = SCREEN_ROWS;
 constexpr int16_t PUT_TEXT_SIZE = 300;
 
-// Everything the screen layer remembers.
-struct screen_state {
-    int16_t x = 0;
-    int16_t y = 0;
-    unsigned char mirror[WIDTH * HEIGHT] = {};
-    long keys = 0;
-    Console* console = nullptr;
-};
-screen_state screen;
-
 // Draws nothing and has no keys: what the layer uses before a console is
 // set, so that no call can reach a null console.
 class NoConsole : public Console {
@@ -45,6 +35,7 @@ class NoConsole : public Console {
 // One piece of put_text: clipped at the right edge, copied to the mirror and
 // written at the remembered cursor.
 void put_piece(const char* piece) {
+    screen_state& screen = screen_memory();
     int16_t n = static_cast<int16_t>(std::strlen(piece));
     if (screen.x + n >= WIDTH) n = WIDTH - screen.x;
     if (n < 0) n = 0;
@@ -56,6 +47,7 @@ void put_piece(const char* piece) {
 }
 
 void start_new_line() {
+    screen_state& screen = screen_memory();
     screen.x = 0;
     if (screen.y < HEIGHT - 1) ++screen.y;
     console().write("\n", 1);
@@ -64,17 +56,18 @@ void start_new_line() {
 }  // namespace
 
 uint16_t read_key() {
-    ++screen.keys;
+    ++screen_memory().keys;
     Console& in = console();
     in.flush();
     return in.read_key();
 }
 
 long keys_read() {
-    return screen.keys;
+    return screen_memory().keys;
 }
 
 const char* clear_screen(char*) {
+    screen_state& screen = screen_memory();
     console().clear();
     std::memset(screen.mirror, ' ', sizeof screen.mirror);
     screen.x = 0;
@@ -97,7 +90,7 @@ void put_text(const char* text) {
     // returns: leave the shared tokenizer at the end of an empty text, so
     // that a later continuation reports the end instead of reading a dead
     // stack frame.
-    static char ended[1];
+    char* ended = screen_memory().tokenizer_end;
     ended[0] = 0;
     palanen(ended, "\n", &left);
 }
@@ -122,16 +115,17 @@ int16_t move_cursor(int16_t x, int16_t y) {
     if (x >= WIDTH) x = WIDTH - 1;
     if (y >= HEIGHT) y = HEIGHT - 1;
     console().set_cursor(x + 1, y + 1);
+    screen_state& screen = screen_memory();
     screen.x = x;
     screen.y = y;
     return 0;
 }
 
 int16_t cursor_x() {
-    return screen.x;
+    return screen_memory().x;
 }
 int16_t cursor_y() {
-    return screen.y;
+    return screen_memory().y;
 }
 int16_t screen_width() {
     return WIDTH;
@@ -148,20 +142,22 @@ int16_t set_color(int16_t attribute) {
 }
 
 const unsigned char* screen_image() {
-    return screen.mirror;
+    return screen_memory().mirror;
 }
 
 Console& console() {
+    // A console's state is its own, as a terminal's or a test's is.
     static NoConsole none;
-    return screen.console ? *screen.console : none;
+    Console* const set = screen_memory().console;
+    return set ? *set : none;
 }
 
 void set_console(Console* console) {
-    screen.console = console;
+    screen_memory().console = console;
 }
 
 bool console_set() {
-    return screen.console != nullptr;
+    return screen_memory().console != nullptr;
 }
 
 int16_t run_shell_command(const char* command_line) {
@@ -171,7 +167,8 @@ int16_t run_shell_command(const char* command_line) {
 }
 
 void reset_screen() {
-    Console* kept = screen.console;
+    screen_state& screen = screen_memory();
+    Console* const kept = screen.console;
     screen = screen_state{};
     screen.console = kept;
     console().set_attribute(0x07);

@@ -4,7 +4,27 @@
 
 #include <cstdint>
 
+#include "console/cell_grid.h"
+
 class Console;
+
+// What the screen layer remembers. It is one member of the engine's state
+// (interp/engine.h), reset with the rest of it; the layer reaches it through
+// screen_memory(), which is defined with that state.
+struct screen_state {
+    int16_t x = 0;
+    int16_t y = 0;
+    // The character mirror: what put_text wrote where, row after row. It
+    // does not scroll.
+    unsigned char mirror[SCREEN_COLUMNS * SCREEN_ROWS] = {};
+    long keys = 0;  // read since the start
+    // Installed by set_console; a reset keeps it.
+    Console* console = nullptr;
+    // Where the shared tokenizer is left once the text it walked is gone
+    // (put_text's copy, capture_args'): the end of this empty text.
+    char tokenizer_end[1] = {};
+};
+screen_state& screen_memory();
 
 uint16_t read_key();
 const char* clear_screen(char* text);  // also the Clear command; returns null
@@ -30,5 +50,6 @@ bool console_set();
 // Runs a System command line through the console; -1 when there is none.
 int16_t run_shell_command(const char* command_line);
 // Cursor (0,0), mirror all zero bytes, attribute 0x07, no keys read: the
-// program's start. The console stays.
+// program's start. The console stays. The engine's reset does this too;
+// on its own it starts a new screen over the same script.
 void reset_screen();
