@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,15 +59,14 @@ const std::string& scratch_dir() {
     return dir;
 }
 
-std::string write_scratch_file(const std::string& name, const uint8_t* data, size_t size) {
+std::string scratch_file(const std::string& name) {
     std::string path = scratch_dir() + "/" + name;
     bool known = false;
     for (const std::string& p : scratch_files()) known = known || p == path;
     if (!known) scratch_files().push_back(path);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    close(fd);
     return path;
 }
 

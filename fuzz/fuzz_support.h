@@ -37,8 +37,9 @@ class PatientConsole : public MemoryConsole {
 
 // A private directory for this process's temporary files (made once).
 const std::string& scratch_dir();
-// Writes the bytes to a file in the scratch directory; returns its path.
-std::string write_scratch_file(const std::string& name, const uint8_t* data, size_t size);
+// An empty file of that name in the scratch directory, for a target's
+// output (scripts are loaded from memory); returns its path.
+std::string scratch_file(const std::string& name);
 
 // Engine state every run starts from: a fixed clock, no shell, the console
 // in use, the fixed keys queued.

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run_decoder(in);
         return 0;
     }
-    static const std::string output = fuzz::write_scratch_file("terminal.out", nullptr, 0);
+    static const std::string output = fuzz::scratch_file("terminal.out");
     const int out_fd = open(output.c_str(), O_RDWR | O_TRUNC);
     if (out_fd < 0) std::abort();
     run_console(in, out_fd);
