@@ -53,6 +53,9 @@ struct engine_state {
 
     // The cursor, the mirror, the keys read and the console.
     screen_state screen;
+
+    // Texts handed back that the next call overwrites.
+    char one_char_text[2]{};
 };
 
 engine_state& engine();

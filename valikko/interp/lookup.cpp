@@ -52,7 +52,7 @@ int16_t capture_args(const char* name) {
     // The split ran over this function's own copy: leave the shared
     // tokenizer at the end of an empty text, so that a later continuation
     // reports the end instead of reading a dead stack frame.
-    static char ended[1];
+    char* ended = engine().screen.tokenizer_end;
     ended[0] = 0;
     palanen(ended, " ", &left);
     return stored;
@@ -86,7 +86,7 @@ char* bracket_name(char* dest, int16_t size, const char* name, const char* suffi
 }
 
 const char* one_char_text(char c) {
-    static char text[2];
+    char* text = engine().one_char_text;
     text[0] = c;
     text[1] = 0;
     return text;
