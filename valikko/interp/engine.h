@@ -1,10 +1,12 @@
 // The engine's mutable state, in one place with one reset: the
-// interpreter's and the screen layer's (one member, which that layer
-// reaches through screen_memory()). The application interface keeps its
-// context-free functions; they all work on this state.
+// interpreter's, the screen layer's (one member, which that layer reaches
+// through screen_memory()) and the work space of calls that need more than
+// their stack. The application interface keeps its context-free functions;
+// they all work on this state.
 //
-// Every member starts as zero bytes, so the state lies in .bss and costs
-// nothing at start.
+// Every member starts as zero bytes, so the state lies in .bss: nothing is
+// done for it at start, and a large buffer costs nothing until a call uses
+// it.
 //
 // Outside it: what consoles hold (the terminal's owner keeps its state for
 // its signal handlers), values computed once and constant after
@@ -13,6 +15,7 @@
 // describes (Pvm, Kello, T), each beside its handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -22,6 +25,11 @@
 
 constexpr int ARG_SLOTS = 10;
 constexpr int ARG_SIZE = 50;  // at most 49 characters
+
+// RL reads the first line of a file; when that line has no end within this
+// many bytes, the file holds no line RL can use and it does nothing. So a
+// file without line ends costs this much reading whatever its size.
+constexpr std::size_t FIRST_LINE_LIMIT = 64 * 1024;
 
 // The clock that Kello and Pvm read: the local time now, broken down.
 using clock_func = std::tm (*)();
@@ -56,6 +64,11 @@ struct engine_state {
 
     // Texts handed back that the next call overwrites.
     char one_char_text[2]{};
+
+    // Work space too large for the stack of the call that needs it: RL's
+    // view of a file's start, where its first line is looked for. Last, so
+    // that the members above share their pages.
+    char first_line_head[FIRST_LINE_LIMIT + 1]{};
 };
 
 engine_state& engine();

@@ -151,10 +151,6 @@ void format_value(char* buffer, char type, const char* name, const char* format)
 
 // --- RL -------------------------------------------------------------------
 
-// RL reads the first line of a file; when that line has no end within this
-// many bytes, the file holds no line RL can use and it does nothing. So a
-// file without line ends costs this much reading whatever its size.
-constexpr std::size_t FIRST_LINE_LIMIT = 64 * 1024;
 // The bytes of a first line that can hold the 79 characters RL keeps: a
 // byte-order mark and four bytes for each character of a UTF-8 line.
 constexpr int RAW_LINE_SIZE = UTF8_BOM_LENGTH + (READ_LINE_SIZE - 1) * UTF8_MAX_CHAR + 1;
@@ -164,7 +160,7 @@ constexpr int RAW_LINE_SIZE = UTF8_BOM_LENGTH + (READ_LINE_SIZE - 1) * UTF8_MAX_
 // line is longer. False when there is no line, or none that ends within
 // FIRST_LINE_LIMIT bytes.
 bool read_first_raw_line(FILE* file, char* raw, bool* cut) {
-    static char head[FIRST_LINE_LIMIT + 1];
+    char (&head)[FIRST_LINE_LIMIT + 1] = engine().first_line_head;
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     if (got == 0) return false;
     if (got > FIRST_LINE_LIMIT && !std::memchr(head, '\n', got)) return false;
