@@ -33,11 +33,6 @@
 
 namespace {
 
-// Room for the longest path the system takes, the extension and the
-// terminator.
-constexpr int FILE_NAME_SIZE = PATH_MAX + 8;
-constexpr int LOAD_ERROR_SIZE = 80;
-
 // Exit statuses besides 0 and the load codes 1-3.
 constexpr int EXIT_TERMINAL = 4;
 constexpr int EXIT_USAGE = 64;
@@ -111,7 +106,7 @@ FILE* open_with_mode(const char* path, const char* mode, std::vector<open_attemp
 // As open_script; opened_path, when given, is set to the path that opened.
 FILE* open_script(const char* name, const char* ext, const char* mode, char** base_name_out,
                   std::vector<open_attempt>* attempts, const char** opened_path = nullptr) {
-    static char derived[FILE_NAME_SIZE];
+    char* const derived = engine().derived_name;
     if (base_name_out) *base_name_out = nullptr;
     if (!name) return nullptr;
     // A name the buffer cannot hold whole is refused, never cut into another.
@@ -426,7 +421,7 @@ const char* load_error_name(int16_t code) {
 }
 
 const char* load_error_text(int16_t code) {
-    static char text[LOAD_ERROR_SIZE];
+    char* const text = engine().load_error_text;
     text[0] = 0;
     if (code == LOAD_OK) return text;
     const MENU_TABLE& table = menu_table();
@@ -512,5 +507,4 @@ int16_t run_menu_text(const char* text, std::size_t length, const APP_FUNC* app_
 
 void reset_engine() {
     reset_engine_state();
-    reset_screen();
 }

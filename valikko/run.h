@@ -29,6 +29,7 @@ const char* load_error_name(int16_t code);
 // current directory first, as for any name with a directory part.
 std::string own_script_name(const char* argv0);
 
-// Back to the program's start state: script released, argument slots empty,
-// exit flag clear, screen mirror and cursor reset. For tests and fuzzing.
+// Back to the program's start state, the engine's one reset
+// (reset_engine_state): script released, argument slots empty, exit flag
+// clear, screen mirror and cursor reset. For tests and fuzzing.
 void reset_engine();

@@ -15,6 +15,7 @@
 // describes (Pvm, Kello, T), each beside its handler.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -30,6 +31,10 @@ constexpr int ARG_SIZE = 50;  // at most 49 characters
 // many bytes, the file holds no line RL can use and it does nothing. So a
 // file without line ends costs this much reading whatever its size.
 constexpr std::size_t FIRST_LINE_LIMIT = 64 * 1024;
+// Room for the longest path the system takes, the extension and the
+// terminator.
+constexpr int FILE_NAME_SIZE = PATH_MAX + 8;
+constexpr int LOAD_ERROR_SIZE = 80;
 
 // The clock that Kello and Pvm read: the local time now, broken down.
 using clock_func = std::tm (*)();
@@ -64,6 +69,8 @@ struct engine_state {
 
     // Texts handed back that the next call overwrites.
     char one_char_text[2]{};
+    char derived_name[FILE_NAME_SIZE]{};  // open_menu_file's name with its extension
+    char load_error_text[LOAD_ERROR_SIZE]{};
 
     // Work space too large for the stack of the call that needs it: RL's
     // view of a file's start, where its first line is looked for. Last, so
