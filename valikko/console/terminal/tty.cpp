@@ -64,7 +64,9 @@ const int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 enum class Step { signal_handlers, raw_mode, screen_modes };
 
-// What the signal handlers need, in plain static storage.
+// What the signal handlers need, in plain static storage of the terminal's
+// owner, apart from the engine's state: a handler may run at any moment,
+// and no reset of the engine may forget that the terminal is taken.
 struct TerminalState {
     int in_fd = -1;
     int out_fd = -1;
@@ -362,14 +364,12 @@ void stop_with_command() {
 }
 
 // The TERM value as the reason shows it: printable, and not too long.
-const char* shown_term_name() {
-    static char name[41];
+void copy_shown_term_name(char (&name)[41]) {
     const char* term = std::getenv("TERM");
     std::size_t length = 0;
     for (const char* p = term ? term : ""; *p && length + 1 < sizeof name; ++p)
         name[length++] = (*p >= 0x20 && *p < 0x7F) ? *p : '?';
     name[length] = 0;
-    return name;
 }
 
 // Started in the background, the program waits to be brought to the
@@ -470,10 +470,11 @@ int screen_output_fd() {
 
 const char* terminal_unsuitable(int fd) {
     if (!isatty(fd) || terminal_capabilities(fd).cursor_addressing) return nullptr;
+    char name[41];
+    copy_shown_term_name(name);
     static char reason[120];
     std::snprintf(reason, sizeof reason,
-                  "the terminal '%s' cannot show the menu (no cursor addressing)",
-                  shown_term_name());
+                  "the terminal '%s' cannot show the menu (no cursor addressing)", name);
     return reason;
 }
 

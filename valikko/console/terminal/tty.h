@@ -2,7 +2,9 @@
 // handlers, taken over as a stack of steps with an undo each and given back
 // on every way out (normal end, end of input, every signal whose default
 // ends the process, a failed write) and for every stop (Ctrl+Z, SIGTTIN,
-// SIGTTOU), also after a half-done start.
+// SIGTTOU), also after a half-done start. The owner keeps its state in
+// static storage of its own, which its signal handlers reach; the engine's
+// state holds none of it.
 #pragma once
 
 #include "console/process.h"
