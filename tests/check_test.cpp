@@ -95,8 +95,8 @@ TEST(CheckTest, WhatTheLoaderCutsOrIgnores) {
     expect_findings({
         {"a line cut at its 299th character", START + "[A]\n" + std::string(300, 'a') + "\n",
          "s.mnu:4: warning: line longer than 299 characters: the rest is cut\n"},
-        {"an item line past the 25th", "[]\n" + lines_of(28, "i|I|\n"),
-         "s.mnu:27: warning: item line past the 25th of section [] is ignored, and so are 2 "
+        {"an item line past the 25th", START + "[A]\n" + lines_of(28, "i\n"),
+         "s.mnu:29: warning: item line past the 25th of section [A] is ignored, and so are 2 "
          "more\n"},
         {"a section past the 300th", START + many_sections(300),
          "s.mnu:302: warning: a section past the 300th: the script does not load\n"},
@@ -227,6 +227,30 @@ TEST(CheckTest, WhatDoesNothing) {
         {"a length above 32766", START + "[v]=|65546\n",
          "s.mnu:3: warning: the length of [v] is above 32766: it holds 32766 characters at "
          "most\n"},
+    });
+}
+
+// The first item whose keys hold the pressed key is chosen.
+TEST(CheckTest, KeysThatAnEarlierItemTakes) {
+    expect_findings({
+        {"a key two items list", START + "[A]\na|AB|\nb|CB|\n",
+         "s.mnu:5: warning: key B never chooses the item on line 5: the item on line 4 lists it "
+         "first\n"},
+        {"Enter in two items, a line apart", START + "[A]\na|\\r|\n#\nb|X\\r|\n",
+         "s.mnu:6: warning: key \\r (Enter) never chooses the item on line 6: the item on line 4 "
+         "lists it first\n"},
+        {"* in two items", START + "[A]\na|*|\nb|*|\n",
+         "s.mnu:5: warning: key * never chooses the item on line 5: the item on line 4 lists it "
+         "first\n"},
+        {"a key in a message", START + "[Kysymys]\nK/E|KE|\nEi|E|\n",
+         "s.mnu:5: warning: key E never chooses the item on line 5: the item on line 4 lists it "
+         "first\n"},
+        {"a key repeated within one item", START + "[A]\na|AA|\nb|B|\n", ""},
+        {"the same key in two sections", START + "[A]\na|G|\n", ""},
+        {"a lower-case key twice: only the case is told", START + "[A]\na|Xy|\nb|Zy|\n",
+         "s.mnu:4: warning: lower-case key y is never chosen: keys are upper-cased\n"
+         "s.mnu:5: warning: lower-case key y is never chosen: keys are upper-cased\n"},
+        {"a variable's length field", START + "[v]=1|5\n[w]=2|5\n", ""},
     });
 }
 

@@ -1,6 +1,8 @@
 // The items of the sections: their keys, their actions, and the commands and
 // references in their texts and actions, judged by the command table and
 // the lookups the engine makes when it runs them.
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -307,6 +309,55 @@ void check_action(const item_place& at, const MENU_ITEM& item) {
     }
 }
 
+// A key as a finding names it: the escape a control key is written with.
+std::string key_name(char key) {
+    switch (key) {
+        case ' ':
+            return "' ' (the space bar)";
+        case '\r':
+            return "\\r (Enter)";
+        case '\t':
+            return "\\t (Tab)";
+        case '\x1B':
+            return "\\0x1B (Esc)";
+        default:
+            break;
+    }
+    const unsigned char c = static_cast<unsigned char>(key);
+    if (c < 0x20 || c == 0x7F) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\0x%02X", c);
+        return escape;
+    }
+    return shown(std::string(1, key));
+}
+
+// The first item whose keys hold the pressed key is chosen: a key that an
+// earlier item lists never chooses a later one. Keys no key press gives
+// (lower case, the script's codes) have findings of their own.
+void check_repeated_keys(checked_script& script, int index) {
+    const MENU& section = *script.table.menus[index];
+    const auto& lines = script.item_lines[static_cast<std::size_t>(index)];
+    std::array<int, 256> first;
+    first.fill(-1);
+    for (int k = 0; k < section.count; ++k) {
+        const char* keys = section.items[k].keys;
+        if (keys == NO_TEXT) continue;
+        for (const char* p = keys; *p; ++p) {
+            if (isoksi(*p) != *p || is_internal_code(*p)) continue;
+            int& earlier = first[static_cast<unsigned char>(*p)];
+            if (earlier < 0) earlier = k;
+            if (earlier == k) continue;
+            const std::string key = key_name(*p);
+            script.note(
+                lines[static_cast<std::size_t>(k)],
+                "key " + key + " never chooses the item on line " +
+                    std::to_string(lines[static_cast<std::size_t>(k)]) + ": the item on line " +
+                    std::to_string(lines[static_cast<std::size_t>(earlier)]) + " lists it first");
+        }
+    }
+}
+
 }  // namespace
 
 void check_items(checked_script& script) {
@@ -323,5 +374,6 @@ void check_items(checked_script& script) {
             if (item.keys != NO_TEXT) check_keys(at, item.keys);
             if (item.action != NO_TEXT) check_action(at, item);
         }
+        check_repeated_keys(script, i);
     }
 }
