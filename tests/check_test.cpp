@@ -254,6 +254,51 @@ TEST(CheckTest, KeysThatAnEarlierItemTakes) {
     });
 }
 
+// A hook is shown by its name alone: a section named nearly so, which
+// nothing else reaches, is a hook misspelt.
+TEST(CheckTest, HookNamesThatAreMisspelt) {
+    const std::string unless = " (unless the application shows it)\n";
+    expect_findings({
+        {"two letters swapped", START + "[MenuEdn]\n@Clear@\n",
+         "s.mnu:3: warning: section [MenuEdn] is never shown: nothing in the script names it, "
+         "and its name is two letters from the hook [MenuEnd]" +
+             unless},
+        {"a header without a letter", START + "[Mesage1]\n@T 6@\n",
+         "s.mnu:3: warning: section [Mesage1] is never shown: nothing in the script names it, "
+         "and its name is one letter from the hook [Message1]" +
+             unless},
+        {"a hook in lower case", START + "[menubegin]\n@Clear@\n",
+         "s.mnu:3: warning: section [menubegin] is never shown: nothing in the script names it, "
+         "and its name is two letters from the hook [MenuBegin]" +
+             unless},
+        {"a message hook", START + "[MessageExt]\nx\n",
+         "s.mnu:3: warning: section [MessageExt] is never shown: nothing in the script names "
+         "it, and its name is one letter from the hook [MessageExit]" +
+             unless},
+        {"the start section", "[ ]\nGo|G|\n",
+         "s.mnu: warning: no start section: no section name matches []\n"
+         "s.mnu:1: warning: section [ ] is never shown: nothing in the script names it, and its "
+         "name is one letter from the start section's []" +
+             unless},
+        {"the hooks themselves", START + "[MenuBegin]\na\n[MessageExit]\nb\n[Message24]\nc\n", ""},
+        {"a name three letters off", START + "[Menu]\na\n[Mesage]\nb\n", ""},
+        {"a header's number past the items, named", START + "[A]\n@M[Message25]@\n[Message25]\nx\n",
+         ""},
+        {"named by an action", START + "[A]\nx|X|[MenuEdn]\n[MenuEdn]\ny|Y|\n", ""},
+        {"named by Mpush", START + "[A]\n@Mpush [MenuEdn]@\n[MenuEdn]\ny|Y|\n", ""},
+        {"named by M[...]", START + "[A]\n@M[MenuEdn]@\n[MenuEdn]\ny\n", ""},
+        {"named by a [...] command", START + "[A]\n@[MenuEdn]@\n[MenuEdn]\ny\n", ""},
+        {"named by a command", START + "[A]\n@MenuEdn@\n[MenuEdn]\ny\n", ""},
+        {"a variable that is read", START + "[MenuEdn]=1|5\n[A]\n@PFi MenuEdn;%d@\n", ""},
+        {"a name with a value in it",
+         START + "[n]=dn|5\n[A]\n@Mpush [MenuE(n)]@\n[MenuEdn]\ny|Y|\n", ""},
+        {"a command from a value", START + "[c]=Clear|9\n[A]\n@(c)@\n[MenuEdn]\ny\n", ""},
+        {"a variable named by a value",
+         START + "[v]=|9\n[x]=MenuEdn|9\n[A]\n@=v;((x))@\n[MenuEdn]=1|2\n", ""},
+        {"named in a variable's value", START + "[v]=@MenuEdn@|20\n[A]\n@v@\n[MenuEdn]\ny\n", ""},
+    });
+}
+
 TEST(CheckTest, CharactersThatCannotBeUsed) {
     expect_findings({
         {"a code byte",

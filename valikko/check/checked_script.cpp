@@ -21,8 +21,16 @@ const MENU* checked_script::section_named(const char* name) const {
     if (fresh) {
         for (int i = 0; i < table.count && !at->second; ++i)
             if (wildmat(name, table.menus[i]->name) == 0) at->second = table.menus[i];
+        if (at->second) reached_.insert(at->second);
     }
     return at->second;
+}
+
+bool checked_script::may_be_reached(const MENU* section) const {
+    if (reached_.count(section)) return true;
+    for (const std::string& pattern : unknown_lookups_)
+        if (wildmat(section->name, pattern.c_str()) == 0) return true;
+    return false;
 }
 
 long checked_script::line_of(const MENU* section) const {

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "script/loader.h"
@@ -38,9 +39,17 @@ struct checked_script {
     const MENU* variable_section(const char* name) const;
     bool has_app_function(const char* name) const;
 
+    // What the lookups reach. Every lookup above reaches the section it
+    // finds; a lookup whose name holds values known only at run time is
+    // kept as a pattern, '*' for each value.
+    void look_up_unknown(const std::string& pattern) { unknown_lookups_.insert(pattern); }
+    bool may_be_reached(const MENU* section) const;
+
    private:
     // Texts repeat the same names; each is matched against the sections once.
     mutable std::unordered_map<std::string, const MENU*> found_;
+    mutable std::unordered_set<const MENU*> reached_;
+    std::unordered_set<std::string> unknown_lookups_;
 };
 
 // Whether the section holds a variable's value, as find_var asks it: a
@@ -54,7 +63,9 @@ std::string shown(const std::string& text);
 
 // The checks. A line as it is read (its characters and escapes), before the
 // records are complete; then the sections, and the texts, keys and actions
-// of their items.
+// of their items; last, once every lookup of the items is known, the
+// sections that a misspelt hook name keeps from being shown.
 void check_line(checked_script& script, const script_line& line, bool item_line);
 void check_sections(checked_script& script);
 void check_items(checked_script& script);
+void check_unreached_hooks(checked_script& script);

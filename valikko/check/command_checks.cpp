@@ -1,6 +1,7 @@
 // The items of the sections: their keys, their actions, and the commands and
 // references in their texts and actions, judged by the command table and
 // the lookups the engine makes when it runs them.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -51,15 +52,30 @@ std::string as_expanded(const std::string& text) {
     return out;
 }
 
+// A lookup of a name that holds values: any section the name matches with
+// '*' for each value may be the one it finds.
+void look_up_with_values(const item_place& at, std::string name) {
+    std::replace(name.begin(), name.end(), UNKNOWN, '*');
+    at.script.look_up_unknown(name);
+}
+
 // The first section a lookup finds, with the engine's reasons for finding
 // none made into a finding: `what` names the lookup.
 void check_section_lookup(const item_place& at, const std::string& name, const std::string& what) {
-    if (is_unknown(name)) return;
+    if (is_unknown(name)) {
+        look_up_with_values(at, name);
+        return;
+    }
     if (!at.script.section_named(name.c_str())) at.script.note(at.line, "no section for " + what);
 }
 
 void check_variable_name(const item_place& at, const std::string& name, const std::string& what) {
-    if (is_unknown(name)) return;
+    if (is_unknown(name)) {
+        char bracketed[NAME_BUFFER_SIZE];
+        bracket_name(bracketed, NAME_BUFFER_SIZE, name.c_str(), nullptr);
+        look_up_with_values(at, bracketed);
+        return;
+    }
     const MENU* first = at.script.variable_section(name.c_str());
     if (holds_value(first)) return;
     std::string text = "no variable " + shown(name) + " for " + what;
@@ -67,6 +83,11 @@ void check_variable_name(const item_place& at, const std::string& name, const st
         text += ": " + shown(first->name) + " on line " + std::to_string(at.script.line_of(first)) +
                 " answers first and holds no value";
     at.script.note(at.line, text);
+}
+
+// A reference to a call argument: (3), (%3).
+bool is_argument(const std::string& body) {
+    return is_digit(static_cast<unsigned char>(body[0])) || body[0] == '%';
 }
 
 // The references of a text that expansion replaces: each must be closed,
@@ -86,10 +107,8 @@ void check_references(const item_place& at, const char* text) {
             return;
         }
         const std::string body(p + 1, close);
-        const bool argument = !body.empty() && (is_digit(body[0]) || body[0] == '%');
-        const bool built = body.find(static_cast<char>(CODE_REF_OPEN)) != std::string::npos;
-        if (!body.empty() && !argument && !built)
-            check_variable_name(at, body, "the reference (" + shown(body) + ")");
+        if (!body.empty() && !is_argument(body))
+            check_variable_name(at, as_expanded(body), "the reference (" + shown(body) + ")");
         p = close;
     }
 }
@@ -170,7 +189,10 @@ void check_format(const item_place& at, const std::string& command, const std::s
 
 void check_push(const item_place& at, const std::string& command, const std::string& what) {
     const std::string name = operand(command, 6);
-    if (is_unknown(name)) return;
+    if (is_unknown(name)) {
+        look_up_with_values(at, name);
+        return;
+    }
     const MENU* section = at.script.section_named(name.c_str());
     if (!section) {
         at.script.note(at.line, "no section for " + what);
@@ -241,8 +263,12 @@ void check_row(const item_place& at, const COMMAND& row, const std::string& comm
 
 void check_command(const item_place& at, const std::string& written) {
     check_references(at, written.c_str());
-    // A command word that comes from a value is only known at run time.
-    if (!written.empty() && same_code(written[0], CODE_REF_OPEN)) return;
+    // A command word that comes from a value is only known at run time: it
+    // may show any section.
+    if (!written.empty() && same_code(written[0], CODE_REF_OPEN)) {
+        at.script.look_up_unknown("*");
+        return;
+    }
     const std::string command = as_expanded(written);
     for (const COMMAND* row = command_table; row->pattern; ++row) {
         if (wildmat(command.c_str(), row->pattern) != 0) continue;
@@ -250,9 +276,12 @@ void check_command(const item_place& at, const std::string& written) {
         return;
     }
     // No row: the command is a section's name.
-    if (is_unknown(command)) return;
     char name[NAME_BUFFER_SIZE];
     bracket_name(name, NAME_BUFFER_SIZE, command.c_str(), nullptr);
+    if (is_unknown(command)) {
+        look_up_with_values(at, name);
+        return;
+    }
     if (at.script.section_named(name)) return;
     at.script.note(at.line, "@" + shown(written) + "@ is neither a command nor a section");
 }
@@ -376,4 +405,5 @@ void check_items(checked_script& script) {
         }
         check_repeated_keys(script, i);
     }
+    check_unreached_hooks(script);
 }
