@@ -299,6 +299,59 @@ TEST(CheckTest, HookNamesThatAreMisspelt) {
     });
 }
 
+// A number as its command reads it: Goto, C, T and R as scanf's %d or %i,
+// the others from the leading digits.
+TEST(CheckTest, NumbersThatTheCommandsReadOtherwise) {
+    expect_findings({
+        {"Goto without a column", START + "[A]\n@Goto x,5@\n",
+         "s.mnu:4: warning: Goto x,5: no number for the column: the cursor goes to column 0 of "
+         "its row\n"},
+        {"Goto with a blank before the comma", START + "[A]\n@Goto 10 ,5@\n",
+         "s.mnu:4: warning: Goto 10 ,5: the column is read as 10, and \" ,5\" after it is "
+         "ignored: the row stays as it is (a , right after the column starts the row)\n"},
+        {"Goto with ; for the comma", START + "[A]\n@Goto 10;5@\n",
+         "s.mnu:4: warning: Goto 10;5: the column is read as 10, and \";5\" after it is "
+         "ignored: the row stays as it is (a , right after the column starts the row)\n"},
+        {"Goto with a letter after the row", START + "[A]\n@Goto 10,5x@\n",
+         "s.mnu:4: warning: Goto 10,5x: the row is read as 5, and \"x\" after it is ignored\n"},
+        {"Goto without a row after the comma", START + "[A]\n@Goto 10,@\n",
+         "s.mnu:4: warning: Goto 10,: no number for the row: the row stays as it is\n"},
+        {"C with a letter that is no hex digit", START + "[A]\n@C 0x1G@\n",
+         "s.mnu:4: warning: C 0x1G: the colour is read as 1, and \"G\" after it is ignored\n"},
+        {"C in octal", START + "[A]\n@C 08@\n",
+         "s.mnu:4: warning: C 08: the colour is read as 0, and \"8\" after it is ignored (a "
+         "number that begins with 0 is octal)\n"},
+        {"C without a number", START + "[A]\n@C x@\n",
+         "s.mnu:4: warning: C x: no number for the colour: the colour stays as it is\n"},
+        {"T with a letter O", START + "[A]\n@T 4O@\n",
+         "s.mnu:4: warning: T 4O: the column is read as 4, and \"O\" after it is ignored\n"},
+        {"R with a letter before the ;", START + "[A]\n@R 80x;=@\n",
+         "s.mnu:4: warning: R 80x;=: the count is read as 80, and \"x\" after it is ignored\n"},
+        {"R without a count", START + "[A]\n@R ;=@\n",
+         "s.mnu:4: warning: R ;=: no number for the count: nothing is written\n"},
+        {"Exit without a number", START + "[A]\n@Exit x@\n",
+         "s.mnu:4: warning: Exit x: no number for the status: the status is 0\n"},
+        {"Exit past 255", START + "[A]\n@Exit 300@\n",
+         "s.mnu:4: warning: Exit 300: the exit status keeps the low 8 bits: 300 gives 44\n"},
+        {"Exit below 0", START + "[A]\n@Exit -1@\n",
+         "s.mnu:4: warning: Exit -1: the exit status keeps the low 8 bits: -1 gives 255\n"},
+        {"Mpop - without a count", START + "[A]\n@Mpop -x@\n",
+         "s.mnu:4: warning: Mpop -x: no number for the count: nothing is popped\n"},
+        {"an argument without a number", START + "[A]\n@%x@\n",
+         "s.mnu:4: warning: %x: no number for the argument: argument 0 is shown\n"},
+        {"a step with a decimal comma", START + "[v]=1|5\n[A]\n@++v;0,5@\n",
+         "s.mnu:5: warning: ++v;0,5: the step is read as 0, and \",5\" after it is ignored (the "
+         "decimal point is .)\n"},
+        {"numbers as they are read",
+         START + "[v]=1|5\n[A]\n@Goto 10@@Goto -1,5@@Goto 10, 5@@Goto 3,4 @@C 0x1E@@C 017@@C 30@"
+                 "@T 40@@R 80;=@@R 5@@Exit@@Exit 3@@Exit 255@@Mpop -1@@%0@@++v;-0.5@@++v@"
+                 "@++v;1e3@\n",
+         ""},
+        {"numbers from values", START + "[x]=1|3\n[A]\n@Goto (x),5@@C (x)@@Exit (x)@@R (x)x;=@\n",
+         ""},
+    });
+}
+
 TEST(CheckTest, CharactersThatCannotBeUsed) {
     expect_findings({
         {"a code byte",

@@ -3,6 +3,7 @@
 // the lookups the engine makes when it runs them.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -26,6 +27,10 @@ constexpr char UNKNOWN = '\x01';
 
 bool is_unknown(const std::string& text) {
     return text.find(UNKNOWN) != std::string::npos;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + shown(text) + "\"";
 }
 
 // One item and where it stands.
@@ -212,12 +217,147 @@ void check_pop(const item_place& at, const std::string& command, const std::stri
                                 ", so every section is popped");
 }
 
+// --- Number operands ---------------------------------------------------------
+
+// How a handler reads its number: as "%d", as "%i" (0x hexadecimal, a
+// leading 0 octal), or as a real in plain decimal notation.
+enum class number_form { decimal, c_integer, real };
+
+// A number as its handler reads it from the start of a text.
+struct number_read {
+    bool read = false;
+    std::string value;  // as it is read
+    std::string rest;   // what the reader stops at, trailing white space dropped
+};
+
+std::string without_trailing_blanks(std::string text) {
+    while (!text.empty() && is_white_space(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+number_read read_number(const std::string& text, number_form form) {
+    number_read out;
+    const char* p = text.c_str();
+    if (form == number_form::real) {
+        const std::size_t length = leading_real_length(p);
+        out.read = length > 0;
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", leading_real(p));
+        out.value = value;
+        p += length;
+    } else {
+        int32_t value = 0;
+        out.read = form == number_form::decimal ? read_decimal(p, value) : read_c_integer(p, value);
+        out.value = std::to_string(value);
+    }
+    out.rest = without_trailing_blanks(p);
+    return out;
+}
+
+// What a reader that stops early misread, when the rest starts so.
+std::string misread_hint(number_form form, char next) {
+    if (form == number_form::c_integer && is_digit(static_cast<unsigned char>(next)))
+        return " (a number that begins with 0 is octal)";
+    if (form == number_form::real && next == ',') return " (the decimal point is .)";
+    return std::string();
+}
+
+// A number that the handler takes as something else than is written: none
+// at all (`without` tells what the command does then), or one that it stops
+// reading before the end of its operand. `name` says what the number is.
+number_read check_number(const item_place& at, const std::string& what, const std::string& text,
+                         number_form form, const std::string& name, const std::string& without) {
+    const number_read number = read_number(text, form);
+    if (!number.read) {
+        at.script.note(at.line, what + ": no number for " + name + ": " + without);
+    } else if (!number.rest.empty()) {
+        at.script.note(at.line, what + ": " + name + " is read as " + number.value + ", and " +
+                                    quoted(number.rest) + " after it is ignored" +
+                                    misread_hint(form, number.rest[0]));
+    }
+    return number;
+}
+
+// The commands whose operand is one number from a fixed place on.
+struct number_operand {
+    command_handler handler;
+    std::size_t offset;
+    number_form form;
+    const char* name;
+    const char* without;  // what the command does without a number
+};
+const number_operand number_operands[] = {
+    {cmd_color, 2, number_form::c_integer, "the colour", "the colour stays as it is"},
+    {cmd_tab, 2, number_form::c_integer, "the column", "no blanks are written"},
+    {cmd_repeat, 2, number_form::c_integer, "the count", "nothing is written"},
+    {cmd_argument, 1, number_form::decimal, "the argument", "argument 0 is shown"},
+};
+
+// Goto reads the row only after a ',' right behind the column.
+void check_goto(const item_place& at, const std::string& command, const std::string& what) {
+    const std::string operands = operand(command, 4);
+    const char* p = operands.c_str();
+    int32_t column = 0;
+    if (!read_decimal(p, column)) {
+        at.script.note(at.line, what +
+                                    ": no number for the column: the cursor goes to column 0 "
+                                    "of its row");
+    } else if (*p == ',') {
+        check_number(at, what, p + 1, number_form::decimal, "the row", "the row stays as it is");
+    } else if (const std::string rest = without_trailing_blanks(p); !rest.empty()) {
+        at.script.note(at.line, what + ": the column is read as " + std::to_string(column) +
+                                    ", and " + quoted(rest) +
+                                    " after it is ignored: the row stays as it is (a , right "
+                                    "after the column starts the row)");
+    }
+}
+
+// Exit alone ends with 0; a status keeps its low 8 bits.
+void check_exit(const item_place& at, const std::string& command, const std::string& what) {
+    const std::string status = operand(command, 4);
+    if (without_trailing_blanks(status).empty()) return;
+    const number_read number =
+        check_number(at, what, status, number_form::decimal, "the status", "the status is 0");
+    const int16_t value = leading_int16(status.c_str());
+    const uint8_t kept = static_cast<uint8_t>(value);
+    if (number.read && value != kept)
+        at.script.note(at.line, what + ": the exit status keeps the low 8 bits: " + number.value +
+                                    " gives " + std::to_string(kept));
+}
+
+void check_numbers(const item_place& at, const std::string& command, const std::string& what,
+                   command_handler handler) {
+    if (is_unknown(command)) return;
+    for (const number_operand& row : number_operands) {
+        if (row.handler != handler) continue;
+        const std::size_t end =
+            handler == cmd_repeat ? separator_after(command, row.offset) : std::string::npos;
+        check_number(at, what, between(command, row.offset, end), row.form, row.name, row.without);
+        return;
+    }
+    if (handler == cmd_goto) {
+        check_goto(at, command, what);
+    } else if (handler == cmd_exit) {
+        check_exit(at, command, what);
+    } else if (handler == cmd_pop && operand(command, 5).rfind('-', 0) == 0) {
+        check_number(at, what, operand(command, 6), number_form::decimal, "the count",
+                     "nothing is popped");
+    } else if (handler == cmd_increment) {
+        const std::size_t separator = separator_after(command, 1);
+        if (separator != std::string::npos)
+            check_number(at, what, command.substr(separator + 1), number_form::real, "the step",
+                         "it adds 0");
+    }
+}
+
 // A command's operands, judged by the row that runs it; `what` is the
 // command as the script writes it.
 void check_row(const item_place& at, const COMMAND& row, const std::string& command,
                const std::string& written) {
     const std::string what = shown(written);
     const command_handler handler = row.handler;
+    check_numbers(at, command, what, handler);
     if (same_code(row.pattern[0], CODE_NAME_OPEN)) {
         // The row of a bracketed name shows that section.
         char name[NAME_BUFFER_SIZE];

@@ -78,7 +78,7 @@ int32_t leading_int_within(const char* text, int32_t low, int32_t high) {
     return std::clamp(value, low, high);
 }
 
-double leading_real(const char* text) {
+std::size_t leading_real_length(const char* text) {
     const unsigned char* start = skip_white_space(text);
     const unsigned char* p = start;
     if (*p == '+' || *p == '-') ++p;
@@ -91,7 +91,7 @@ double leading_real(const char* text) {
         while (is_digit(*p)) ++p;
         any_digit = any_digit || p > fraction;
     }
-    if (!any_digit) return 0.0;
+    if (!any_digit) return 0;
     if (*p == 'e' || *p == 'E') {
         const unsigned char* q = p + 1;
         if (*q == '+' || *q == '-') ++q;
@@ -100,6 +100,11 @@ double leading_real(const char* text) {
             p = q;
         }
     }
-    const std::string number(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-    return std::strtod(number.c_str(), nullptr);
+    return static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text));
+}
+
+double leading_real(const char* text) {
+    const std::size_t length = leading_real_length(text);
+    if (length == 0) return 0.0;
+    return std::strtod(std::string(text, length).c_str(), nullptr);
 }

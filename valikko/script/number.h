@@ -2,6 +2,7 @@
 // asks it where a number ends and what it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline bool is_digit(unsigned char c) {
@@ -43,3 +44,6 @@ int32_t leading_int_within(const char* text, int32_t low, int32_t high);
 // digits with an optional point, optional exponent); 0.0 when there is none.
 // No hexadecimal forms, inf or nan.
 double leading_real(const char* text);
+// How many characters of the text that real takes, white space included; 0
+// when there is none.
+std::size_t leading_real_length(const char* text);
