@@ -372,6 +372,18 @@ TEST(CheckTest, CharactersThatCannotBeUsed) {
          "s.mnu:5: warning: no section for the action [Nosuch]\n"},
         {"a BOM with a byte that is not UTF-8", "\xEF\xBB\xBF" + START + "[A]\nk\x84ytt\x94\n",
          "s.mnu:4: warning: a byte that is not UTF-8 is read as '?'\n"},
+        // A line added in a UTF-8 editor to a code page 437 file.
+        {"UTF-8 in a code page 437 file",
+         START + "[A]\nK\xC3\xA4ytt\xC3\xA4j\xC3\xA4t\nk\x84ytt\x94j\x84t\n# \xE2\x94\x80\n",
+         "s.mnu:4: warning: UTF-8 in a code page 437 file: " + cp437_to_terminal("\xC3\xA4") +
+             " is shown where " + cp437_to_terminal("\x84") +
+             " (U+00E4) was meant: write it in code page 437, or the whole file in UTF-8\n"},
+        {"UTF-8 for a frame character", START + "[A]\n\xE2\x95\x90 \x84\n",
+         "s.mnu:4: warning: UTF-8 in a code page 437 file: " + cp437_to_terminal("\xE2\x95\x90") +
+             " is shown where " + cp437_to_terminal("\xCD") +
+             " (U+2550) was meant: write it in code page 437, or the whole file in UTF-8\n"},
+        // ═╗ is U+037B and ─┤ U+0134 in UTF-8, ├─ no UTF-8 at all.
+        {"code page 437 frames", START + "[A]\n\xC9\xCD\xCD\xBB\n\xC3\xC4\xC4\xB4\n", ""},
     });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/checked_script.h"
+#include "console/cp437.h"
 #include "script/codes.h"
 #include "script/utf8.h"
 
@@ -103,6 +104,29 @@ void check_utf8_characters(checked_script& script, const script_line& line, std:
     }
 }
 
+// A code page 437 file's line with a UTF-8 form of a character that code page
+// 437 has above ASCII: a UTF-8 editor wrote it, and it shows as two or three
+// other characters. Other sequences (a frame's ═╗ is one of a Greek letter)
+// are taken for what they show.
+void check_utf8_in_cp437(checked_script& script, const script_line& line, std::size_t used) {
+    const char* end = line.text + used;
+    for (const char* p = line.text; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x80) continue;
+        const utf8_char c = next_utf8_char(p, end);
+        const int code = c.valid && c.length > 1 ? unicode_to_cp437(c.code) : -1;
+        // A control code's glyph (◙ is a line feed) is no letter to be meant.
+        if (code < 0x80) continue;
+        const std::string bytes(p, c.length);
+        const std::string meant(1, static_cast<char>(code));
+        script.note(line.number, "UTF-8 in a code page 437 file: " +
+                                     cp437_to_terminal(bytes.c_str()) + " is shown where " +
+                                     cp437_to_terminal(meant.c_str()) + " (" + code_point(c.code) +
+                                     ") was meant: write it in code page 437, or the whole "
+                                     "file in UTF-8");
+        return;
+    }
+}
+
 }  // namespace
 
 void check_line(checked_script& script, const script_line& line, bool item_line) {
@@ -113,6 +137,7 @@ void check_line(checked_script& script, const script_line& line, bool item_line)
     const std::vector<char32_t> characters = characters_of(line);
     check_code_bytes(script, line, w.used, characters);
     check_utf8_characters(script, line, w.used, characters);
+    if (!line.original) check_utf8_in_cp437(script, line, w.used);
     if (w.empty_hex_escape)
         script.note(line.number, "\\0x without a hexadecimal digit gives a plain x");
     if (w.fourth_field) script.note(line.number, "text after the third | is ignored");
