@@ -352,6 +352,25 @@ TEST(CheckTest, NumbersThatTheCommandsReadOtherwise) {
     });
 }
 
+// A variable's value is at most its capacity long, and a System line is
+// counted with its values in place.
+TEST(CheckTest, SystemLinesTheirValuesMakeTooLong) {
+    expect_findings({
+        {"two values of 100", START + "[v]=|100\n[A]\n@System echo (v) (v)@\n",
+         "s.mnu:5: warning: System line of 6 characters without its values comes to 206 with "
+         "values as long as their variables hold: over 123, it does not run then\n"},
+        {"a value longer than its length",
+         START + "[v]=" + std::string(120, 'a') + "|5\n[A]\n@System echo (v)@\n",
+         "s.mnu:5: warning: System line of 5 characters without its values comes to 125 with "
+         "values as long as their variables hold: over 123, it does not run then\n"},
+        {"a value that fits", START + "[v]=|118\n[A]\n@System echo (v)@\n", ""},
+        {"arguments and built names are not known",
+         START + "[n]=1|1\n[v1]=|200\n[A]\n@System echo (1) (%2) (v(n))@\n", ""},
+        {"no such variable: an empty value", START + "[A]\n@System echo (w)@\n",
+         "s.mnu:4: warning: no variable w for the reference (w)\n"},
+    });
+}
+
 TEST(CheckTest, CharactersThatCannotBeUsed) {
     expect_findings({
         {"a code byte",

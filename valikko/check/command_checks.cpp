@@ -164,18 +164,49 @@ std::string refusal_finding(const shell_line& line) {
     return std::string();
 }
 
+// The longest the values of a text's references can be: a variable's
+// capacity. A value of anything else (an argument, a name built from a
+// value) is not known here and counts as empty.
+std::size_t longest_values(const checked_script& script, const std::string& text) {
+    std::size_t length = 0;
+    for (const char* p = text.c_str(); *p; ++p) {
+        if (!same_code(*p, CODE_REF_OPEN)) continue;
+        const char* close = find_closing(p, CODE_REF_CLOSE);
+        if (!*close) break;
+        const std::string body(p + 1, close);
+        const bool built = body.find(static_cast<char>(CODE_REF_OPEN)) != std::string::npos;
+        if (!body.empty() && !is_argument(body) && !built) {
+            const MENU* variable = script.variable_section(body.c_str());
+            if (holds_value(variable))
+                length += static_cast<std::size_t>(variable->items[0].size - 1);
+        }
+        p = close;
+    }
+    return length;
+}
+
 void check_system(const item_place& at, const std::string& written) {
     const std::string line = operand(as_expanded(written), 7);
     const std::size_t length = literal_length(line);
+    const std::string limit = std::to_string(MAX_SHELL_LINE);
     if (length > MAX_SHELL_LINE) {
         at.script.note(at.line, "System line of " + std::to_string(length) +
-                                    " characters without its values: over " +
-                                    std::to_string(MAX_SHELL_LINE) + ", it never runs");
+                                    " characters without its values: over " + limit +
+                                    ", it never runs");
         return;
     }
     const shell_line judged = judge_system_command(written.c_str());
-    if (judged.refusal == shell_refusal::unsafe_place)
+    if (judged.refusal == shell_refusal::unsafe_place) {
         at.script.note(at.line, refusal_finding(judged));
+        return;
+    }
+    const std::size_t longest = length + longest_values(at.script, written);
+    if (longest > MAX_SHELL_LINE)
+        at.script.note(at.line, "System line of " + std::to_string(length) +
+                                    " characters without its values comes to " +
+                                    std::to_string(longest) +
+                                    " with values as long as their variables hold: over " + limit +
+                                    ", it does not run then");
 }
 
 void check_format(const item_place& at, const std::string& command, const std::string& what) {
