@@ -101,7 +101,7 @@ TEST(CheckTest, WhatTheLoaderCutsOrIgnores) {
         {"a section past the 300th", START + many_sections(300),
          "s.mnu:302: warning: a section past the 300th: the script does not load\n"},
         {"text after the third field", START + "[A]\nx|X||[B]\n",
-         "s.mnu:4: warning: text after the third | is ignored\n"},
+         "s.mnu:4: warning: text after the third | is ignored (\\| writes a | in text)\n"},
     });
 }
 
@@ -403,6 +403,35 @@ TEST(CheckTest, CharactersThatCannotBeUsed) {
              " (U+2550) was meant: write it in code page 437, or the whole file in UTF-8\n"},
         // ═╗ is U+037B and ─┤ U+0134 in UTF-8, ├─ no UTF-8 at all.
         {"code page 437 frames", START + "[A]\n\xC9\xCD\xCD\xBB\n\xC3\xC4\xC4\xB4\n", ""},
+    });
+}
+
+// A '#' or a '|' that was meant as text: the finding it causes says so.
+TEST(CheckTest, FindingsNameTheCharacterThatCausedThem) {
+    expect_findings({
+        {"a # in a command", START + "[A]\n@System echo a#b@\n",
+         "s.mnu:4: warning: an @ without its partner in the text: the command after it runs to "
+         "the end; the # on the line starts a comment, which drops the partner with the rest of "
+         "the line (\\# writes a #)\n"},
+        {"a # in a command of the action", START + "[A]\nx|X|@System echo a#b@\n",
+         "s.mnu:4: warning: an @ without its partner in the action: the command after it runs to "
+         "the end; the # on the line starts a comment, which drops the partner with the rest of "
+         "the line (\\# writes a #)\n"},
+        {"a comment after an odd @", START + "[A]\nx @Clear # note\n",
+         "s.mnu:4: warning: an @ without its partner in the text: the command after it runs to "
+         "the end\n"},
+        {"a comment after a whole command", START + "[A]\n@Clear@ # @note@ @\n", ""},
+        {"a | in a command of the text", START + "[A]\n@System ls | SORT@\n",
+         "s.mnu:4: warning: an @ without its partner in the text: the command after it runs to "
+         "the end; a | ends the field within the command (\\| writes a |)\n"
+         "s.mnu:4: warning: key @ is the script's code, which no key gives: \\@ is the key\n"},
+        {"a | in a command of the action", START + "[A]\nx|X|@System ls | sort@\n",
+         "s.mnu:4: warning: text after the third | is ignored (\\| writes a | in text)\n"
+         "s.mnu:4: warning: an @ without its partner in the action: the command after it runs "
+         "to the end; a | ends the field within the command (\\| writes a |)\n"},
+        {"a | in text", START + "[A]\nValitse 1|2 tai 3\n",
+         "s.mnu:4: warning: lower-case key t is never chosen: keys are upper-cased; if the | "
+         "before the keys is text, \\| writes it\n"},
     });
 }
 

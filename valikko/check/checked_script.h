@@ -16,10 +16,18 @@ struct finding {
     std::string text;
 };
 
+// What the loader dropped from a line that its items' findings tell as a
+// cause: a '@' code in the comment that cut the line, or after its third '|'.
+struct dropped_codes {
+    bool command_in_comment = false;
+    bool command_past_fields = false;
+};
+
 struct checked_script {
     MENU_TABLE table{};
     std::vector<long> section_lines;                      // each section's header line
     std::vector<std::array<long, MAX_ITEMS>> item_lines;  // each item's line
+    std::unordered_map<long, dropped_codes> dropped;      // by line
     std::vector<finding> findings;
 
     checked_script() = default;

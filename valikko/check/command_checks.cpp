@@ -459,13 +459,16 @@ void check_command(const item_place& at, const std::string& written) {
 
 // The commands of a text as the interpreter finds them: between one '@'
 // code and the next; one without its partner runs to the end of the text.
-void check_commands(const item_place& at, const char* text, const char* what) {
+// `partner_cause` tells, for an '@' without its partner, where the loader
+// put the partner.
+void check_commands(const item_place& at, const char* text, const char* what,
+                    const std::string& partner_cause) {
     int codes = 0;
     for (const char* p = text; *p; ++p)
         if (same_code(*p, CODE_COMMAND)) ++codes;
     if (codes % 2)
         at.script.note(at.line, std::string("an @ without its partner in the ") + what +
-                                    ": the command after it runs to the end");
+                                    ": the command after it runs to the end" + partner_cause);
     const char* open = std::strchr(text, static_cast<char>(CODE_COMMAND));
     while (open) {
         const char* begin = open + 1;
@@ -473,6 +476,34 @@ void check_commands(const item_place& at, const char* text, const char* what) {
         check_command(at, close ? std::string(begin, close) : std::string(begin));
         open = close ? std::strchr(close + 1, static_cast<char>(CODE_COMMAND)) : nullptr;
     }
+}
+
+// Where the loader put the partner of an '@' of a field: into a later field
+// (`in_later_field`), after the third '|', or into the comment that cut the
+// line. Empty when it was none of these.
+std::string partner_cause(const item_place& at, bool in_later_field) {
+    const auto found = at.script.dropped.find(at.line);
+    const dropped_codes dropped =
+        found == at.script.dropped.end() ? dropped_codes{} : found->second;
+    if (in_later_field || dropped.command_past_fields)
+        return "; a | ends the field within the command (\\| writes a |)";
+    if (dropped.command_in_comment)
+        return "; the # on the line starts a comment, which drops the partner with the rest "
+               "of the line (\\# writes a #)";
+    return std::string();
+}
+
+bool holds_command(const char* text) {
+    return text != NO_TEXT && std::strchr(text, static_cast<char>(CODE_COMMAND));
+}
+
+// Keys that read as words, a blank between two of them: text that a '|'
+// made keys.
+bool reads_as_text(const char* keys) {
+    const std::size_t length = std::strlen(keys);
+    for (std::size_t i = 1; i + 1 < length; ++i)
+        if (keys[i] == ' ' && keys[i - 1] != ' ' && keys[i + 1] != ' ') return true;
+    return false;
 }
 
 // A pressed key is upper-cased, and no key gives an internal code.
@@ -483,8 +514,11 @@ void check_keys(const item_place& at, const char* keys) {
         const std::string key = shown(std::string(1, *p));
         if (!lower_case && isoksi(*p) != *p) {
             lower_case = true;
-            at.script.note(at.line,
-                           "lower-case key " + key + " is never chosen: keys are upper-cased");
+            at.script.note(at.line, "lower-case key " + key +
+                                        " is never chosen: keys are upper-cased" +
+                                        (reads_as_text(keys) ? "; if the | before the keys is "
+                                                               "text, \\| writes it"
+                                                             : ""));
         } else if (!code && is_internal_code(*p)) {
             code = true;
             at.script.note(at.line, "key " + key + " is the script's code, which no key gives: \\" +
@@ -500,7 +534,7 @@ void check_action(const item_place& at, const MENU_ITEM& item) {
         return;
     }
     if (same_code(action[0], CODE_COMMAND)) {
-        check_commands(at, action, "action");
+        check_commands(at, action, "action", partner_cause(at, false));
     } else if (same_code(action[0], CODE_NAME_OPEN)) {
         check_references(at, action);
         check_section_lookup(at, as_expanded(action), "the action " + shown(action));
@@ -570,7 +604,10 @@ void check_items(checked_script& script) {
             const item_place at{
                 script,
                 script.item_lines[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]};
-            if (item.text != NO_TEXT) check_commands(at, item.text, "text");
+            if (item.text != NO_TEXT)
+                check_commands(
+                    at, item.text, "text",
+                    partner_cause(at, holds_command(item.keys) || holds_command(item.action)));
             if (item.keys != NO_TEXT) check_keys(at, item.keys);
             if (item.action != NO_TEXT) check_action(at, item);
         }

@@ -30,7 +30,8 @@ struct line_walk {
     std::size_t used = 0;  // bytes before the comment (the comment code included)
     bool comment = false;
     bool empty_hex_escape = false;
-    bool fourth_field = false;  // text after a third '|' of an item line
+    bool fourth_field = false;         // text after a third '|' of an item line
+    bool command_past_fields = false;  // an '@' code in that text
 };
 
 line_walk walk(const char* text, bool item_line) {
@@ -43,8 +44,10 @@ line_walk walk(const char* text, bool item_line) {
             w.comment = true;
             return;
         }
-        if (item_line && field_codes >= 3 && !(first == last && stored == ' '))
+        if (item_line && field_codes >= 3 && !(first == last && stored == ' ')) {
             w.fourth_field = true;
+            if (same_code(stored, CODE_COMMAND)) w.command_past_fields = true;
+        }
         if (same_code(stored, CODE_FIELD)) ++field_codes;
     };
     walk_script_line(
@@ -57,6 +60,21 @@ line_walk walk(const char* text, bool item_line) {
             take(c.first, c.last, c.stored);
         });
     return w;
+}
+
+// Whether the text holds an '@' code once decoded.
+bool holds_command_code(const char* text) {
+    bool found = false;
+    walk_script_line(
+        text,
+        [&](const char* first, std::size_t length) {
+            for (const char* p = first; p < first + length; ++p)
+                if (same_code(*p, CODE_COMMAND)) found = true;
+        },
+        [&](const script_char& c) {
+            if (same_code(c.stored, CODE_COMMAND)) found = true;
+        });
+    return found;
 }
 
 // A byte 0xF8-0xFF is one of the script's own codes whatever it was meant
@@ -140,5 +158,12 @@ void check_line(checked_script& script, const script_line& line, bool item_line)
     if (!line.original) check_utf8_in_cp437(script, line, w.used);
     if (w.empty_hex_escape)
         script.note(line.number, "\\0x without a hexadecimal digit gives a plain x");
-    if (w.fourth_field) script.note(line.number, "text after the third | is ignored");
+    if (w.fourth_field)
+        script.note(line.number, "text after the third | is ignored (\\| writes a | in text)");
+    // What the items' findings tell as their cause.
+    dropped_codes dropped;
+    dropped.command_past_fields = w.command_past_fields;
+    dropped.command_in_comment = w.comment && holds_command_code(line.text + w.used);
+    if (dropped.command_past_fields || dropped.command_in_comment)
+        script.dropped[line.number] = dropped;
 }
