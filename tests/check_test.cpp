@@ -68,6 +68,10 @@ std::string findings_for(const std::string& script, const APP_FUNC* apps = demo_
 
 // A start menu to choose in, so that a script is about its own lines only.
 const std::string START = "[]\nGo|G|\n";
+// What a missing application function adds when the demo's functions are
+// checked against.
+const std::string OWN_PROGRAM =
+    " (an application's own program checks against its own functions: APP --check FILE)";
 
 struct Case {
     const char* what;
@@ -143,9 +147,9 @@ TEST(CheckTest, WhatNamesNothing) {
         {"an argument past 9", START + "[A]\n@%12@\n",
          "s.mnu:4: warning: %12 writes nothing: the arguments are 0-9\n"},
         {"an application action", START + "[A]\nx|X|Tallennus\n",
-         "s.mnu:4: warning: no application function Tallennus for the action\n"},
+         "s.mnu:4: warning: no application function Tallennus for the action" + OWN_PROGRAM + "\n"},
         {"Run", START + "[A]\n@Run Nope@\n",
-         "s.mnu:4: warning: no application function Nope for Run Nope\n"},
+         "s.mnu:4: warning: no application function Nope for Run Nope" + OWN_PROGRAM + "\n"},
     });
 }
 
@@ -433,6 +437,18 @@ TEST(CheckTest, FindingsNameTheCharacterThatCausedThem) {
          "s.mnu:4: warning: lower-case key t is never chosen: keys are upper-cased; if the | "
          "before the keys is text, \\| writes it\n"},
     });
+}
+
+// valikko checks against the demo's functions; an application's own
+// program against its own.
+TEST(CheckTest, AnApplicationChecksAgainstItsOwnFunctions) {
+    static const APP_FUNC own[] = {{"Laske", 0, [] { return int16_t{0}; }}, {nullptr, 0, nullptr}};
+    const std::string script = START + "[A]\nx|X|Laske\ny|Y|Talletus\n";
+    EXPECT_EQ(
+        findings_for(script),
+        "s.mnu:4: warning: no application function Laske for the action" + OWN_PROGRAM + "\n");
+    EXPECT_EQ(findings_for(script, own),
+              "s.mnu:5: warning: no application function Talletus for the action\n");
 }
 
 TEST(CheckTest, RunTimeSemanticsGiveNoFinding) {

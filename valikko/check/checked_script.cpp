@@ -8,6 +8,10 @@
 #include "script/codes.h"
 #include "valikko.h"
 
+// The demo application's table, linked into the program valikko and not into
+// an application's own program.
+extern const APP_FUNC demo_app_funcs[] __attribute__((weak));
+
 namespace {
 
 constexpr int NAME_BUFFER_SIZE = 80;  // as find_var brackets a name
@@ -50,6 +54,10 @@ bool checked_script::has_app_function(const char* name) const {
     for (const APP_FUNC* row = table.app_funcs; row->name; ++row)
         if (row->func && std::strcmp(row->name, name) == 0) return true;
     return false;
+}
+
+bool checked_script::checks_demo_functions() const {
+    return demo_app_funcs && table.app_funcs == demo_app_funcs;
 }
 
 bool holds_value(const MENU* section) {

@@ -46,6 +46,10 @@ struct checked_script {
     // matches the bracketed name.
     const MENU* variable_section(const char* name) const;
     bool has_app_function(const char* name) const;
+    // Whether the functions are the engine's own demo's, which the program
+    // valikko checks against: an application's script is checked by its
+    // own program.
+    bool checks_demo_functions() const;
 
     // What the lookups reach. Every lookup above reaches the section it
     // finds; a lookup whose name holds values known only at run time is

@@ -39,6 +39,13 @@ struct item_place {
     long line;
 };
 
+// Told with a missing application function when the script is checked
+// against the demo's functions, as valikko --check does.
+std::string own_program_hint(const checked_script& script) {
+    if (!script.checks_demo_functions()) return std::string();
+    return " (an application's own program checks against its own functions: APP --check FILE)";
+}
+
 // The text as it runs after its expansion: each reference is a value not
 // known here, and an opening code without its partner drops the rest, as
 // expansion drops it.
@@ -397,7 +404,8 @@ void check_row(const item_place& at, const COMMAND& row, const std::string& comm
     } else if (handler == cmd_run) {
         const std::string name = operand(command, 4);
         if (!is_unknown(name) && !at.script.has_app_function(name.c_str()))
-            at.script.note(at.line, "no application function " + shown(name) + " for " + what);
+            at.script.note(at.line, "no application function " + shown(name) + " for " + what +
+                                        own_program_hint(at.script));
     } else if (handler == cmd_message) {
         char name[NAME_BUFFER_SIZE];
         kopioi_jono(name, NAME_BUFFER_SIZE, operand(command, 1).c_str());
@@ -539,7 +547,8 @@ void check_action(const item_place& at, const MENU_ITEM& item) {
         check_references(at, action);
         check_section_lookup(at, as_expanded(action), "the action " + shown(action));
     } else if (!at.script.has_app_function(action)) {
-        at.script.note(at.line, "no application function " + shown(action) + " for the action");
+        at.script.note(at.line, "no application function " + shown(action) + " for the action" +
+                                    own_program_hint(at.script));
     }
 }
 
