@@ -317,6 +317,101 @@ TEST(ShellGrammar, AReferenceInTextASecondShellRunsIsRefused) {
     expect_outcomes(cases);
 }
 
+// Found by review: the reader accepts each of these today, and run under dash,
+// bash or bash as /bin/sh it runs a value as code, lets a value choose the
+// program, or crashes the reader's caller. Disabled until the reader refuses
+// them; the text after each cause is a suggestion.
+TEST(ShellGrammar, DISABLED_FoundByReview) {
+    const Case cases[] = {
+        // A reference where ${NAME...} has its operator is taken for one (a
+        // zero byte matches strchr's end): no place is kept for it, and
+        // preparing the line, run or --check, reads past the places and dies.
+        {"echo \"${x@}\"", "place: inside ${...}"},
+        // A value kept in a variable reaches code that reads it: the checks
+        // look for references only.
+        {"x=@; sh -c \"$x\"", "second: second shell"},
+        {"set -- @; sh -c \"$1\"", "second: second shell"},
+        {"for f in @; do sh -c \"$f\"; done", "second: second shell"},
+        {"x=@; echo \"$x\" | sh", "second: piped into a shell"},
+        {"x=@; ssh \"$x\" true", "second: second shell"},  // -oProxyCommand=...
+        {"x=@; su -c \"$x\"", "second: second shell"},
+        {"x=@; watch -n 1 \"$x\"", "second: second shell"},
+        {"x=@; script -qc \"$x\" /dev/null", "second: second shell"},
+        // bash evaluates a subscript as arithmetic, and a variable named in
+        // it as arithmetic again: a[$(...)] in the value runs.
+        {"x=@; [ -v 'a[x]' ]", "construct: array element"},
+        {"x=@; test -v 'a[x]'", "construct: array element"},
+        {"x=@; read 'a[x]' </dev/null", "construct: array element"},
+        {"x=@; true & wait -n -p 'a[x]'", "construct: array element"},
+        {"x=@; read 'a[0]' </dev/null; unset 'a[x]'", "construct: array element"},
+        // Literal text in a name in capitals that a shell expands as code.
+        {"x=@; PS4='$((x))'; set -x; :", "construct: PS4"},
+        {"x=@; export x; BASH_ENV='$((x))' bash -c :", "construct: BASH_ENV"},
+        // bash's set -k makes a NAME=VALUE argument an assignment.
+        {"set -k; bash -c : BASH_ENV=@", "construct: set -k"},
+        // bash's brace expansion makes the command word two words.
+        {"{eval,} @", "construct: brace expansion"},
+        {"e{val,} @", "construct: brace expansion"},
+        {"{sh,-c} @", "construct: brace expansion"},
+        {"printf {-v,} @ %s x", "construct: brace expansion"},
+        // A pattern in a command word names the program after globbing.
+        {"/bin/d?sh -c 'echo @'", "construct: pattern"},
+        {"/usr/bin/e?v - @", "construct: pattern"},
+        // A shell that reads its standard input, not seen as one.
+        {"echo @ | { sh; }", "second: piped into a shell"},
+        {"echo @ | (sh)", "second: piped into a shell"},
+        {"echo @ | cat \"$(sh)\"", "second: piped into a shell"},
+        {"echo @ | x=\"$(sh)\"", "second: piped into a shell"},
+        {"echo @ | sh -c sh", "second: piped into a shell"},
+        {"echo @ | sh -", "second: piped into a shell"},
+        {"echo @ | sh /dev/stdin", "second: piped into a shell"},
+        {"echo @ | BASH_ENV=/dev/stdin bash -c :", "second: piped into a shell"},
+        {"echo @ | rbash", "second: piped into a shell"},
+        {"echo @ | sudo -s", "second: piped into a shell"},  // sudo not installed: its manual
+        // Second shells not seen as such.
+        {"rbash -c 'echo @'", "second: second shell"},
+        {"/proc/self/exe -c 'echo @'", "second: second shell"},
+        {"flock /tmp/lock sh -ec 'echo @'", "second: second shell"},
+        {"watch -x sh -c 'echo @'", "second: second shell"},
+        {"env -S \"sh -c 'echo @'\"", "second: second shell"},
+        {"script -qc 'echo @' /dev/null", "second: second shell"},
+        {"su --session-command 'echo @'", "second: second shell"},
+        {"sg root 'echo @'", "second: second shell"},
+        {"tmux new-session -d 'echo @'", "second: second shell"},
+        {"sudo --shell ls @", "second: second shell"},  // sudo not installed: its manual
+        // A value that chooses the program, or a shell's option or script.
+        {"sh @", "place: choose the program"},
+        {"sh -e @", "place: choose the program"},
+        {"sh @ @", "place: choose the program"},  // -c, then code
+        {"env -S @", "place: choose the program"},
+        {"env - @", "place: choose the program"},
+        {"env -iu x @", "place: choose the program"},
+        {"env --unset x @", "place: choose the program"},
+        {"env --chdir /tmp @", "place: choose the program"},
+        {"timeout --signal KILL 5 @", "place: choose the program"},
+        {"nice --adjustment 5 @", "place: choose the program"},
+        {"ionice -t @", "place: choose the program"},
+        {"stdbuf --output L @", "place: choose the program"},
+        {"xargs --max-args 1 @", "place: choose the program"},
+        {"flock --timeout 5 /tmp/lock @", "place: choose the program"},
+        {"chroot --userspec 0 / @", "place: choose the program"},
+        {"sudo -g wheel @", "place: choose the program"},  // sudo not installed: its manual
+        {"sudo -nu root @", "place: choose the program"},  // sudo not installed: its manual
+        {"\"time\" @", "place: choose the program"},
+        {"command time @", "place: choose the program"},
+        {"exec -la x @", "place: choose the program"},
+        {"jobs -x @", "place: choose the program"},
+        // Bytes 0x80-0xFF the shell reads otherwise than the reader. In a
+        // Latin-1 locale bash takes the letter as a name's: an assignment,
+        // and eval the command.
+        {"\x8e=x eval @", "construct: byte"},
+        // In a Big5 locale (the text reaches the shell as it is) bash takes
+        // the byte and the backslash for one character: the quotes move.
+        {"x=@; echo \xa4\\' ' ; eval \"$x\" ; ' \xa4\\'", "construct: byte"},
+    };
+    expect_outcomes(cases);
+}
+
 // Hostile text must end the reading, never hang it or run past the line.
 TEST(ShellGrammar, DeepAndBrokenTextEndsTheReading) {
     std::string deep = "echo ";
