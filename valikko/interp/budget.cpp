@@ -1,15 +1,14 @@
 #include "interp/budget.h"
 
 #include "interp/engine.h"
-#include "screen/screen.h"
 
 namespace {
 
 // The counts start again once a key has been read since they began.
 engine_state& counting() {
     engine_state& state = engine();
-    if (state.budget_keys != keys_read()) {
-        state.budget_keys = keys_read();
+    if (state.budget_keys != state.screen.keys) {
+        state.budget_keys = state.screen.keys;
         state.lookups = 0;
         state.comparisons = 0;
         state.displays = 0;

@@ -48,7 +48,7 @@ struct engine_state {
     int16_t exit_code = 0;  // what Exit gave, once exit_requested
 
     // Bounds on work between two key reads (see budget.h).
-    long budget_keys = 0;  // keys_read() when the counts below started
+    long budget_keys = 0;  // screen.keys when the counts below started
     long lookups = 0;
     long comparisons = 0;
     long displays = 0;
