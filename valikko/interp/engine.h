@@ -8,11 +8,14 @@
 // done for it at start, and a large buffer costs nothing until a call uses
 // it.
 //
-// Outside it: what consoles hold (the terminal's owner keeps its state for
-// its signal handlers), values computed once and constant after
-// (console/cp437.cpp, script/codes.cpp, console/terminal/terminfo.cpp), and
-// the result buffers of the command handlers that the script language
-// describes (Pvm, Kello, T), each beside its handler.
+// Outside it: what a console holds (the screen layer's stand-in console
+// too); the process's own owners in console/ (the terminal, the running
+// command, the audit log), whose signal handlers and open files need static
+// storage of their own; values computed once and constant after
+// (console/cp437.cpp, script/codes.cpp, console/terminal/terminfo.cpp);
+// NO_TEXT's storage, never written; and the result buffers of the command
+// handlers that the script language describes (Pvm, Kello, T), each beside
+// its handler.
 #pragma once
 
 #include <climits>
