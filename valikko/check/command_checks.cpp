@@ -125,8 +125,8 @@ void check_references(const item_place& at, const char* text) {
     }
 }
 
-// The operand of a command that starts `offset` characters in, to its end
-// or to the first ';' code found from `from` on.
+// The operand of a command that starts `offset` characters in (its row's
+// operand offset), to its end or to the first ';' code found from `from` on.
 std::string operand(const std::string& command, std::size_t offset) {
     return offset < command.size() ? command.substr(offset) : std::string();
 }
@@ -193,7 +193,7 @@ std::size_t longest_values(const checked_script& script, const std::string& text
 }
 
 void check_system(const item_place& at, const std::string& written) {
-    const std::string line = operand(as_expanded(written), 7);
+    const std::string line = operand(as_expanded(written), operand_offset(cmd_system));
     const std::size_t length = literal_length(line);
     const std::string limit = std::to_string(MAX_SHELL_LINE);
     if (length > MAX_SHELL_LINE) {
@@ -217,21 +217,23 @@ void check_system(const item_place& at, const std::string& written) {
 }
 
 void check_format(const item_place& at, const std::string& command, const std::string& what) {
-    const std::size_t separator = separator_after(command, 5);
+    const std::size_t name = operand_offset(cmd_format);
+    // The variable's name has at least one character.
+    const std::size_t separator = separator_after(command, name + 1);
     if (separator == std::string::npos) {
         at.script.note(at.line, what + " writes nothing: no ; after the variable");
         return;
     }
     const std::string format = command.substr(separator + 1);
-    const char type = command[2];
+    const char type = command[FORMAT_TYPE_AT];
     if (type != UNKNOWN && !is_unknown(format) && !format_fits(format.c_str(), type))
         at.script.note(at.line, what + " writes nothing: the format does not fit the type " +
                                     shown(std::string(1, type)));
-    check_variable_name(at, between(command, 4, separator), what);
+    check_variable_name(at, between(command, name, separator), what);
 }
 
 void check_push(const item_place& at, const std::string& command, const std::string& what) {
-    const std::string name = operand(command, 6);
+    const std::string name = operand(command, operand_offset(cmd_push));
     if (is_unknown(name)) {
         look_up_with_values(at, name);
         return;
@@ -247,7 +249,7 @@ void check_push(const item_place& at, const std::string& command, const std::str
 
 // Mpop with a name pops until a section of exactly that name comes off.
 void check_pop(const item_place& at, const std::string& command, const std::string& what) {
-    const std::string name = operand(command, 5);
+    const std::string name = operand(command, operand_offset(cmd_pop));
     if (is_unknown(name) || (!name.empty() && name[0] == '-')) return;
     for (int i = 0; i < at.script.table.count; ++i)
         if (name == at.script.table.menus[i]->name) return;
@@ -317,24 +319,23 @@ number_read check_number(const item_place& at, const std::string& what, const st
     return number;
 }
 
-// The commands whose operand is one number from a fixed place on.
+// The commands whose operand is one number, from the row's operand offset on.
 struct number_operand {
     command_handler handler;
-    std::size_t offset;
     number_form form;
     const char* name;
     const char* without;  // what the command does without a number
 };
 const number_operand number_operands[] = {
-    {cmd_color, 2, number_form::c_integer, "the colour", "the colour stays as it is"},
-    {cmd_tab, 2, number_form::c_integer, "the column", "no blanks are written"},
-    {cmd_repeat, 2, number_form::c_integer, "the count", "nothing is written"},
-    {cmd_argument, 1, number_form::decimal, "the argument", "argument 0 is shown"},
+    {cmd_color, number_form::c_integer, "the colour", "the colour stays as it is"},
+    {cmd_tab, number_form::c_integer, "the column", "no blanks are written"},
+    {cmd_repeat, number_form::c_integer, "the count", "nothing is written"},
+    {cmd_argument, number_form::decimal, "the argument", "argument 0 is shown"},
 };
 
 // Goto reads the row only after a ',' right behind the column.
 void check_goto(const item_place& at, const std::string& command, const std::string& what) {
-    const std::string operands = operand(command, 4);
+    const std::string operands = operand(command, operand_offset(cmd_goto));
     const char* p = operands.c_str();
     int32_t column = 0;
     if (!read_decimal(p, column)) {
@@ -353,7 +354,7 @@ void check_goto(const item_place& at, const std::string& command, const std::str
 
 // Exit alone ends with 0; a status keeps its low 8 bits.
 void check_exit(const item_place& at, const std::string& command, const std::string& what) {
-    const std::string status = operand(command, 4);
+    const std::string status = operand(command, operand_offset(cmd_exit));
     if (without_trailing_blanks(status).empty()) return;
     const number_read number =
         check_number(at, what, status, number_form::decimal, "the status", "the status is 0");
@@ -364,25 +365,29 @@ void check_exit(const item_place& at, const std::string& command, const std::str
                                     " gives " + std::to_string(kept));
 }
 
-void check_numbers(const item_place& at, const std::string& command, const std::string& what,
-                   command_handler handler) {
+void check_numbers(const item_place& at, const COMMAND& row, const std::string& command,
+                   const std::string& what) {
     if (is_unknown(command)) return;
-    for (const number_operand& row : number_operands) {
-        if (row.handler != handler) continue;
+    const command_handler handler = row.handler;
+    const std::size_t offset = row.operand_offset;
+    for (const number_operand& number : number_operands) {
+        if (number.handler != handler) continue;
         const std::size_t end =
-            handler == cmd_repeat ? separator_after(command, row.offset) : std::string::npos;
-        check_number(at, what, between(command, row.offset, end), row.form, row.name, row.without);
+            handler == cmd_repeat ? separator_after(command, offset) : std::string::npos;
+        check_number(at, what, between(command, offset, end), number.form, number.name,
+                     number.without);
         return;
     }
     if (handler == cmd_goto) {
         check_goto(at, command, what);
     } else if (handler == cmd_exit) {
         check_exit(at, command, what);
-    } else if (handler == cmd_pop && operand(command, 5).rfind('-', 0) == 0) {
-        check_number(at, what, operand(command, 6), number_form::decimal, "the count",
+    } else if (handler == cmd_pop && operand(command, offset).rfind('-', 0) == 0) {
+        // The count follows the '-'.
+        check_number(at, what, operand(command, offset + 1), number_form::decimal, "the count",
                      "nothing is popped");
     } else if (handler == cmd_increment) {
-        const std::size_t separator = separator_after(command, 1);
+        const std::size_t separator = separator_after(command, offset);
         if (separator != std::string::npos)
             check_number(at, what, command.substr(separator + 1), number_form::real, "the step",
                          "it adds 0");
@@ -395,20 +400,21 @@ void check_row(const item_place& at, const COMMAND& row, const std::string& comm
                const std::string& written) {
     const std::string what = shown(written);
     const command_handler handler = row.handler;
-    check_numbers(at, command, what, handler);
+    const std::size_t offset = row.operand_offset;
+    check_numbers(at, row, command, what);
     if (same_code(row.pattern[0], CODE_NAME_OPEN)) {
         // The row of a bracketed name shows that section.
         char name[NAME_BUFFER_SIZE];
         kopioi_jono(name, NAME_BUFFER_SIZE, command.c_str());
         check_section_lookup(at, name, what);
     } else if (handler == cmd_run) {
-        const std::string name = operand(command, 4);
+        const std::string name = operand(command, offset);
         if (!is_unknown(name) && !at.script.has_app_function(name.c_str()))
             at.script.note(at.line, "no application function " + shown(name) + " for " + what +
                                         own_program_hint(at.script));
     } else if (handler == cmd_message) {
         char name[NAME_BUFFER_SIZE];
-        kopioi_jono(name, NAME_BUFFER_SIZE, operand(command, 1).c_str());
+        kopioi_jono(name, NAME_BUFFER_SIZE, operand(command, offset).c_str());
         check_section_lookup(at, name, what);
     } else if (handler == cmd_push) {
         check_push(at, command, what);
@@ -419,24 +425,23 @@ void check_row(const item_place& at, const COMMAND& row, const std::string& comm
     } else if (handler == cmd_format) {
         check_format(at, command, what);
     } else if (handler == cmd_argument) {
-        const std::string number = operand(command, 1);
+        const std::string number = operand(command, offset);
         const int16_t n = leading_int16(number.c_str());
         if (!is_unknown(number) && (n < 0 || n > 9))
             at.script.note(at.line, what + " writes nothing: the arguments are 0-9");
     } else if (handler == cmd_assign || handler == cmd_read_line) {
-        const std::size_t from = handler == cmd_assign ? 1 : 3;
-        const std::size_t separator = separator_after(command, from);
+        const std::size_t separator = separator_after(command, offset);
         if (separator == std::string::npos) {
             at.script.note(at.line, what + " does nothing: it has no ;");
         } else if (handler == cmd_assign) {
-            check_variable_name(at, between(command, 1, separator), what);
+            check_variable_name(at, between(command, offset, separator), what);
         } else {
             check_variable_name(at, command.substr(separator + 1), what);
         }
     } else if (handler == cmd_increment) {
-        check_variable_name(at, between(command, 2, separator_after(command, 1)), what);
+        check_variable_name(at, between(command, offset, separator_after(command, offset)), what);
     } else if (handler == cmd_edit) {
-        check_variable_name(at, between(command, 2, separator_after(command, 2)), what);
+        check_variable_name(at, between(command, offset, separator_after(command, offset)), what);
     }
 }
 

@@ -50,28 +50,40 @@ const char* show_named_section(char* command) {
 }  // namespace
 
 const COMMAND command_table[] = {
-    {"Clear", clear_screen},
-    {"Run *", cmd_run},
-    {"\xFC*\xFD", show_named_section},
-    {"Kello", cmd_clock},
-    {"Pvm*", cmd_date},
-    {"%*", cmd_argument},
-    {"Goto *", cmd_goto},
-    {"C *", cmd_color},
-    {"T *", cmd_tab},
-    {"R *", cmd_repeat},
-    {"I *", cmd_edit},
-    {"++*", cmd_increment},
-    {"=*", cmd_assign},
-    {"Mpop *", cmd_pop},
-    {"Mpush *", cmd_push},
-    {"Exit*", cmd_exit},
-    {SYSTEM_PATTERN, cmd_system},
-    {"M\xFC*\xFD", cmd_message},
-    {"PF*", cmd_format},
-    {"RL *", cmd_read_line},
-    {nullptr, nullptr},
+    {"Clear", clear_screen, 5},
+    {"Run *", cmd_run, 4},
+    {"\xFC*\xFD", show_named_section, 0},  // the whole bracketed name
+    {"Kello", cmd_clock, 5},
+    {"Pvm*", cmd_date, 4},
+    {"%*", cmd_argument, 1},
+    {"Goto *", cmd_goto, 4},
+    {"C *", cmd_color, 2},
+    {"T *", cmd_tab, 2},
+    {"R *", cmd_repeat, 2},
+    {"I *", cmd_edit, 2},
+    {"++*", cmd_increment, 2},
+    {"=*", cmd_assign, 1},
+    {"Mpop *", cmd_pop, 5},
+    {"Mpush *", cmd_push, 6},
+    {"Exit*", cmd_exit, 4},
+    {SYSTEM_PATTERN, cmd_system, 7},
+    {"M\xFC*\xFD", cmd_message, 1},  // the bracketed name
+    {"PF*", cmd_format, 4},
+    {"RL *", cmd_read_line, 3},
+    {nullptr, nullptr, 0},
 };
+
+std::size_t operand_offset(command_handler handler) {
+    for (const COMMAND* row = command_table; row->pattern; ++row)
+        if (row->handler == handler) return row->operand_offset;
+    return 0;
+}
+
+char* command_operand(char* command, command_handler handler) {
+    const std::size_t offset = operand_offset(handler);
+    const std::size_t length = std::strlen(command);
+    return command + (offset < length ? offset : length);
+}
 
 int16_t run_commands(char* text) {
     if (!text) return 0;

@@ -1,6 +1,7 @@
 // The command interpreter, the command table and the command handlers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -14,8 +15,19 @@ using command_handler = const char* (*)(char* command);
 struct COMMAND {
     const char* pattern;  // wildmat pattern; null ends the table
     command_handler handler;
+    // Where the operand begins: behind the command word ("Mpush "), for PF
+    // behind its type letter and blank ("PFi "). The handler and the checker
+    // read the operand from here.
+    std::size_t operand_offset;
 };
 extern const COMMAND command_table[];
+// The operand offset of the row that `handler` runs.
+std::size_t operand_offset(command_handler handler);
+// The operand of a command run by `handler`: from its row's offset on, or
+// the empty end of a shorter command.
+char* command_operand(char* command, command_handler handler);
+// PF's type letter (c, d, i) stands right behind "PF".
+constexpr std::size_t FORMAT_TYPE_AT = 2;
 
 int16_t run_commands(char* text);
 int16_t run_command(char* command);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/keys.h"
+#include "interp/commands.h"
 #include "interp/engine.h"
 #include "mjonot.h"
 #include "screen/screen.h"
@@ -206,9 +207,9 @@ char* filter_text(char* text) {
 }
 
 const char* cmd_edit(char* command) {
-    if (std::strlen(command) < 2) return nullptr;
+    if (std::strlen(command) < operand_offset(cmd_edit)) return nullptr;
     char name[EDIT_NAME_SIZE];
-    kopioi_jono(name, EDIT_NAME_SIZE, command + 2);
+    kopioi_jono(name, EDIT_NAME_SIZE, command_operand(command, cmd_edit));
     const char* codes = nullptr;
     char* separator = std::strchr(name, static_cast<char>(CODE_SEPARATOR));
     if (separator) {

@@ -32,13 +32,6 @@ constexpr int FORMAT_BUFFER_SIZE = 2000;
 // width past the int range makes it fail).
 constexpr long MAX_FORMAT_FIELD = 99999;
 
-// The operand that starts `offset` characters into the command, or the
-// empty end of a shorter command.
-char* operand(char* command, std::size_t offset) {
-    std::size_t length = std::strlen(command);
-    return command + (offset < length ? offset : length);
-}
-
 char* find_separator(char* from) {
     for (char* p = from; *p; ++p)
         if (same_code(*p, CODE_SEPARATOR)) return p;
@@ -209,35 +202,36 @@ bool format_fits(const char* format, char type) {
 }
 
 const char* cmd_run(char* command) {
-    call_app_function(menu_table().app_funcs, operand(command, 4));
+    call_app_function(menu_table().app_funcs, command_operand(command, cmd_run));
     return nullptr;
 }
 
 const char* cmd_argument(char* command) {
-    return get_arg(leading_int16(operand(command, 1)));
+    return get_arg(leading_int16(command_operand(command, cmd_argument)));
 }
 
 const char* cmd_increment(char* command) {
-    char* separator = find_separator(operand(command, 1));
+    char* name = command_operand(command, cmd_increment);
+    char* separator = find_separator(name);
     double step = separator ? leading_real(separator + 1) : 1.0;
     char* end = separator ? separator : command + std::strlen(command);
     temporary_cut cut(end);
-    const char* name = operand(command, 2);
     set_var_real(name, get_var_real(name) + step);
     return nullptr;
 }
 
 const char* cmd_assign(char* command) {
-    char* separator = find_separator(operand(command, 1));
+    char* name = command_operand(command, cmd_assign);
+    char* separator = find_separator(name);
     if (!separator) return nullptr;
     temporary_cut cut(separator);
-    set_var(operand(command, 1), separator + 1);
+    set_var(name, separator + 1);
     return nullptr;
 }
 
 const char* cmd_pop(char* command) {
     MENU_TABLE& table = menu_table();
-    const char* argument = operand(command, 5);
+    const char* argument = command_operand(command, cmd_pop);
     if (argument[0] == '-') {
         // Popping nothing leaves the current section as it is.
         int16_t count = leading_int16(argument + 1);
@@ -262,7 +256,7 @@ const char* cmd_pop(char* command) {
 const char* cmd_push(char* command) {
     MENU_TABLE& table = menu_table();
     if (!table.menus) return nullptr;
-    MENU* section = find_menu(table.menus, operand(command, 6));
+    MENU* section = find_menu(table.menus, command_operand(command, cmd_push));
     if (!section) return nullptr;
     push_menu(&table, table.current);
     table.current = section;
@@ -270,7 +264,7 @@ const char* cmd_push(char* command) {
 }
 
 const char* cmd_exit(char* command) {
-    request_exit(leading_int16(operand(command, 4)));
+    request_exit(leading_int16(command_operand(command, cmd_exit)));
     return nullptr;
 }
 
@@ -279,32 +273,34 @@ const char* cmd_exit(char* command) {
 // stands, with no values: a reference left in it is refused.
 const char* cmd_system(char* command) {
     const shell_line line = prepare_shell_line(
-        operand(command, 7), [](const char*, const char*) { return std::optional<std::string>(); });
+        command_operand(command, cmd_system), [](const char*, const char*) { return std::optional<std::string>(); });
     set_var_int("ret", run_shell_line(line));
     return nullptr;
 }
 
 const char* cmd_message(char* command) {
-    call_section(operand(command, 1), show_message);
+    call_section(command_operand(command, cmd_message), show_message);
     return nullptr;
 }
 
 const char* cmd_format(char* command) {
-    char* separator = find_separator(operand(command, 5));
+    // The variable's name has at least one character.
+    char* name = command_operand(command, cmd_format);
+    char* separator = *name ? find_separator(name + 1) : nullptr;
     if (!separator) return nullptr;
     display_scope scope;
     if (!scope.allowed()) return nullptr;
     heap_text buffer(static_cast<char*>(std::calloc(FORMAT_BUFFER_SIZE, 1)));
     if (!buffer) return nullptr;
     temporary_cut cut(separator);
-    const char type = command[2];
+    const char type = command[FORMAT_TYPE_AT];
     const char* format = separator + 1;
     conversion_span conversion;
     if (fitting_conversion(format, type, &conversion)) {
         // The format's own text keeps its commands; what the conversion
         // makes (a %c of 254, a %s of a value) is shown as text, never run.
         const std::string spec(conversion.begin, conversion.end);
-        format_value(buffer.get(), type, operand(command, 4), spec.c_str());
+        format_value(buffer.get(), type, name, spec.c_str());
         std::string text;
         append_literal(text, format, conversion.begin);
         const std::size_t value_at = text.size();
@@ -321,11 +317,12 @@ const char* cmd_format(char* command) {
 }
 
 const char* cmd_read_line(char* command) {
-    char* separator = find_separator(operand(command, 3));
+    char* file_name = command_operand(command, cmd_read_line);
+    char* separator = find_separator(file_name);
     if (!separator) return nullptr;
     temporary_cut cut(separator);
     // File names are in the user's charset.
-    FILE* file = open_regular_file(cp437_to_locale_text(decoded_text(operand(command, 3))).c_str());
+    FILE* file = open_regular_file(cp437_to_locale_text(decoded_text(file_name)).c_str());
     if (!file) return nullptr;
     char line[READ_LINE_SIZE];
     if (read_first_line(file, line)) set_var(separator + 1, line);

@@ -98,7 +98,7 @@ char* format_date(const char* pattern) {
 const char* cmd_goto(char* command) {
     int32_t column = 0;
     int32_t row = -1;
-    const char* p = command + std::strlen("Goto");
+    const char* p = command_operand(command, cmd_goto);
     if (read_decimal(p, column) && *p == ',') read_decimal(++p, row);
     if (column < 0) column = cursor_x();
     if (row < 0) row = cursor_y();
@@ -107,17 +107,17 @@ const char* cmd_goto(char* command) {
 }
 
 const char* cmd_color(char* command) {
-    if (std::strlen(command) < 2) return nullptr;
+    if (std::strlen(command) < operand_offset(cmd_color)) return nullptr;
     long attribute;
-    if (scan_integer(command + 2, attribute)) set_color(static_cast<int16_t>(attribute & 0xFF));
+    if (scan_integer(command_operand(command, cmd_color), attribute)) set_color(static_cast<int16_t>(attribute & 0xFF));
     return NO_TEXT;
 }
 
 const char* cmd_tab(char* command) {
-    if (std::strlen(command) < 2) return nullptr;
+    if (std::strlen(command) < operand_offset(cmd_tab)) return nullptr;
     long target = 0;
     int blanks = 0;
-    if (scan_integer(command + 2, target)) {
+    if (scan_integer(command_operand(command, cmd_tab), target)) {
         for (long column = cursor_x(); column < target && blanks < MAX_TAB_BLANKS; ++column)
             tab_text[blanks++] = ' ';
     }
@@ -126,8 +126,8 @@ const char* cmd_tab(char* command) {
 }
 
 const char* cmd_repeat(char* command) {
-    if (std::strlen(command) < 2) return nullptr;
-    const char* operands = command + 2;
+    if (std::strlen(command) < operand_offset(cmd_repeat)) return nullptr;
+    const char* operands = command_operand(command, cmd_repeat);
     long count = 0;
     scan_integer(operands, count);
     char fill = ' ';
@@ -157,5 +157,6 @@ const char* cmd_clock(char*) {
 }
 
 const char* cmd_date(char* command) {
-    return format_date(std::strlen(command) > 4 ? command + 4 : nullptr);
+    const char* pattern = command_operand(command, cmd_date);
+    return format_date(*pattern ? pattern : nullptr);
 }
