@@ -420,8 +420,6 @@ void check_row(const item_place& at, const COMMAND& row, const std::string& comm
         check_push(at, command, what);
     } else if (handler == cmd_pop) {
         check_pop(at, command, what);
-    } else if (handler == cmd_system) {
-        check_system(at, written);
     } else if (handler == cmd_format) {
         check_format(at, command, what);
     } else if (handler == cmd_argument) {
@@ -451,6 +449,12 @@ void check_command(const item_place& at, const std::string& written) {
     // may show any section.
     if (!written.empty() && same_code(written[0], CODE_REF_OPEN)) {
         at.script.look_up_unknown("*");
+        return;
+    }
+    // As the interpreter does, a System command is told by its own text,
+    // before the table.
+    if (is_system_command(written.c_str())) {
+        check_system(at, written);
         return;
     }
     const std::string command = as_expanded(written);

@@ -29,13 +29,14 @@ char* find_command_code(char* text) {
 // and run. False without memory for the expansion.
 bool expand_and_run(const char* command) {
     if (is_system_command(command)) {
-        run_system_command(command);
+        run_system_command(command, system_values::script);
         return true;
     }
     heap_text expanded(expand_text(command));
     if (!expanded) return false;
     if (is_system_command(expanded.get())) {
-        run_system_command(command);  // refused: its own text is no System command
+        // Refused: its own text is no System command.
+        run_system_command(command, system_values::script);
     } else {
         run_command(expanded.get());
     }

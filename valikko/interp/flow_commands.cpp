@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "console/cp437.h"
@@ -268,13 +267,10 @@ const char* cmd_exit(char* command) {
     return nullptr;
 }
 
-// The interpreter runs a script's System commands itself, from their own
-// text (run_system_command); a System text handed here directly is run as it
-// stands, with no values: a reference left in it is refused.
+// The interpreter runs a script's System commands before it looks at the
+// table; a System text that reaches the table is expanded already.
 const char* cmd_system(char* command) {
-    const shell_line line = prepare_shell_line(
-        command_operand(command, cmd_system), [](const char*, const char*) { return std::optional<std::string>(); });
-    set_var_int("ret", run_shell_line(line));
+    run_system_command(command, system_values::none);
     return nullptr;
 }
 

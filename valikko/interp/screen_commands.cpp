@@ -109,7 +109,8 @@ const char* cmd_goto(char* command) {
 const char* cmd_color(char* command) {
     if (std::strlen(command) < operand_offset(cmd_color)) return nullptr;
     long attribute;
-    if (scan_integer(command_operand(command, cmd_color), attribute)) set_color(static_cast<int16_t>(attribute & 0xFF));
+    if (scan_integer(command_operand(command, cmd_color), attribute))
+        set_color(static_cast<int16_t>(attribute & 0xFF));
     return NO_TEXT;
 }
 

@@ -2,22 +2,16 @@
 // variables and call arguments.
 #include "interp/system_command.h"
 
-#include <cstring>
+#include <optional>
 #include <string>
 
+#include "interp/commands.h"
 #include "interp/expand.h"
 #include "interp/scoped_text.h"
 #include "script/codes.h"
 #include "valikko.h"
 
 namespace {
-
-const char SYSTEM_WORD[] = "System ";
-constexpr std::size_t SYSTEM_WORD_LENGTH = sizeof SYSTEM_WORD - 1;
-
-bool starts_with_system_word(const char* command) {
-    return std::strncmp(command, SYSTEM_WORD, SYSTEM_WORD_LENGTH) == 0;
-}
 
 // The fully expanded value of the reference whose body is first..last, in
 // script characters, with no reference codes left in it.
@@ -31,21 +25,37 @@ std::optional<std::string> script_value(const char* first, const char* last) {
     return out;
 }
 
+// A text expanded already has no values to give: a reference left in it is
+// refused.
+std::optional<std::string> no_value(const char*, const char*) {
+    return std::nullopt;
+}
+
+// Whatever a value holds, it stands as one plain word.
+std::optional<std::string> plain_word(const char*, const char*) {
+    return std::string("x");
+}
+
 }  // namespace
 
 shell_line prepare_system_line(const char* line) {
     return prepare_shell_line(line, script_value);
 }
 
-void run_system_command(const char* command) {
-    const bool own_word = command && starts_with_system_word(command);
-    set_var_int("ret",
-                own_word ? run_shell_line(prepare_system_line(command + SYSTEM_WORD_LENGTH)) : -1);
+void run_system_command(const char* command, system_values values) {
+    if (!command || !is_system_command(command)) {
+        set_var_int("ret", -1);
+        return;
+    }
+    const char* line = command + operand_offset(cmd_system);
+    const shell_line prepared = values == system_values::script
+                                    ? prepare_system_line(line)
+                                    : prepare_shell_line(line, no_value);
+    set_var_int("ret", run_shell_line(prepared));
 }
 
 shell_line judge_system_command(const char* command) {
     if (!command) command = "";
-    if (starts_with_system_word(command)) command += SYSTEM_WORD_LENGTH;
-    return prepare_shell_line(
-        command, [](const char*, const char*) { return std::optional<std::string>("x"); });
+    if (is_system_command(command)) command += operand_offset(cmd_system);
+    return prepare_shell_line(command, plain_word);
 }

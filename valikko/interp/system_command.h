@@ -9,11 +9,18 @@
 // characters.
 shell_line prepare_system_line(const char* line);
 
-// Runs a System command as the script wrote it (the text between the '@'
-// signs, unexpanded) and stores the status in `ret`. A command that is a
-// System command only after expansion (its command word came from a value)
-// runs nothing: `ret` -1.
-void run_system_command(const char* command);
+// Where the values of a System line's references come from: the script's
+// variables and call arguments, for a command as the script wrote it; none,
+// for a text that is expanded already, where a reference left is refused.
+enum class system_values { script, none };
+
+// Every System command runs here: the interpreter's, from the text between
+// the '@' signs as the script wrote it, before the command table is looked
+// at; and the System row's (cmd_system), for a text the table is handed
+// expanded. Stores the status in `ret`. A text that does not start with
+// "System " is a System command only after expansion (its command word came
+// from a value) and runs nothing: `ret` -1.
+void run_system_command(const char* command, system_values values);
 
 // What the run makes of a System command text (internal codes, with or
 // without "System "), whatever the values: each stands for a plain word.
