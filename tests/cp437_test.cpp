@@ -232,6 +232,18 @@ TEST(Cp437, CharsetOfTheLocalesCodeset) {
             << (c.codeset ? c.codeset : "(null)");
 }
 
+// A shell in a charset that joins a byte above ASCII with the one after it
+// (a backslash or a quote in Big5, GBK, Shift_JIS) reads a line otherwise.
+TEST(Cp437, CodesetsThatReadEachByteAlone) {
+    for (const char* codeset : {"UTF-8", "utf8", "ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15",
+                                "ISO8859-2", "KOI8-R", "CP1252", "IBM437", "TIS-620"})
+        EXPECT_TRUE(codeset_reads_bytes_alone(codeset)) << codeset;
+    for (const char* codeset : std::initializer_list<const char*>{
+             "BIG5", "Big5-HKSCS", "GBK", "GB18030", "SJIS", "Shift_JIS", "EUC-JP", "EUC-KR",
+             "JOHAB", "", nullptr})
+        EXPECT_FALSE(codeset_reads_bytes_alone(codeset)) << (codeset ? codeset : "(null)");
+}
+
 TEST(Cp437, TerminalTextInEachCharset) {
     const char* text = "P\x84\x84valikko \xC9\xCD\xBB\n\xB0\x01";
     EXPECT_EQ(cp437_to_terminal(text, Charset::utf8),

@@ -87,6 +87,13 @@ TEST(ShellGrammar, ReferencesAreTakenWhereTheShellReadsAWordOfData) {
         {"echo \"$(case a in (a|b) echo @ ;; *) echo @; esac)\"", "U U"},
         {"echo a >@ 2>&1 <@ >>@ >|@ <>@ 2>&-", "U U U U U"},
         {"x=@; echo \"$x\"", "U"},
+        {"n=$(wc -l < @); d=$(dirname @); echo \"$n $d\"", "U U"},
+        {"PATH=\"$HOME/bin:$PATH\" tool @; export PATH=\"$PATH:/opt/bin\"", "U"},
+        {"cp -- @ $HOME/backup/", "U"},
+        {"time make @; command time -p ls @", "U U"},
+        {"trap 'rm -f /tmp/x.$$' EXIT; sort @ > /tmp/x.$$", "U"},
+        {"trap - INT; echo @", "U"},
+        {"read -rp \"Anna @: \" x", "D"},
         {"x=@ y=\"@\" env", "U D"},
         {"export x=@; readonly y=@", "U U"},
         {"env x=@ ls", "U"},
@@ -140,7 +147,8 @@ TEST(ShellGrammar, ConstructsOutsideTheGrammarRefuseTheLine) {
         {"function f { echo @; }", "construct: bash's function"},
         {"coproc echo @", "construct: bash's coproc"},
         {"select x in a; do echo @; done", "construct: bash's select"},
-        {"time echo @", "construct: bash's time"},
+        {"time { echo @; }", "construct: time before a compound"},
+        {"time ! echo @", "construct: time before a compound"},
         {"[[ @ ]]", "construct: bash's [["},
         {"(( 1 )); echo @", "construct: ((...))"},
         {"echo $((1+2)) @", "construct: arithmetic"},
@@ -179,14 +187,16 @@ TEST(ShellGrammar, ConstructsOutsideTheGrammarRefuseTheLine) {
         {"! ! echo @", "construct: ! twice"},
         {"echo @; ;", "construct: cannot parse"},
         // Unquoted expansions are split and globbed.
-        {"ls $HOME @", "construct: outside double quotes"},
+        {"ls $home @", "construct: outside double quotes"},
+        {"ls $1 @", "construct: outside double quotes"},
         {"ls $(pwd) @", "construct: outside double quotes"},
         {"ls `pwd` @", "construct: outside double quotes"},
         {"echo ${x:-a} @", "construct: outside double quotes"},
         {"for f in $x; do echo @; done", "construct: for's list"},
         // Builtins that run text as code or take names.
         {"eval ls; echo @", "construct: eval"},
-        {"trap 'rm x' EXIT; echo @", "construct: trap"},
+        {"trap 'eval \"$x\"' EXIT; echo @", "construct: in the code of trap"},
+        {"trap \"$code\" EXIT; echo @", "construct: trap of code"},
         {"alias l=ls; echo @", "construct: alias"},
         {". ./lib; echo @", "construct: ."},
         {"declare -i n; echo @", "construct: declare"},
@@ -198,7 +208,8 @@ TEST(ShellGrammar, ConstructsOutsideTheGrammarRefuseTheLine) {
         {"read PS4; echo @", "construct: read into PS4"},
         {"read \"$x\"; echo @", "construct: read with a word"},
         {"export \"$x\"; echo @", "construct: export of a name"},
-        {"PATH=\"$HOME/bin\" ls @", "construct: PATH"},
+        {"PATH=\"$dir/bin\" ls @", "construct: PATH"},
+        {"IFS=$x; echo @", "construct: IFS"},
         {"$cmd @", "construct: command name"},
         {"\"$(which ls)\" @", "construct: command name"},
         {"[ \"$a\" \"$b\" ] && echo @", "construct: operator"},
@@ -223,7 +234,7 @@ TEST(ShellGrammar, PlacesWhereNoWordOfDataStandsRefuseTheLine) {
         {"echo $(echo @)", "place: outside double quotes"},
         {"echo `echo @`", "place: outside double quotes"},
         {"echo \"$(echo $(echo @))\"", "place: outside double quotes"},
-        {"x=$(echo @)", "place: outside double quotes"},
+        {"echo x=$(echo @)", "place: outside double quotes"},
         {"@ arg", "place: name of a command"},
         {"a; @x; b", "place: name of a command"},
         {"x=1 @", "place: name of a command"},
@@ -296,23 +307,24 @@ TEST(ShellGrammar, AReferenceInTextASecondShellRunsIsRefused) {
         {"command eval @", "second: eval"},
         {"trap @ EXIT", "second: trap"},
         {". @", "second: ."},
-        {"printf '%s' @ | sh", "second: piped into a shell"},
-        {"echo @ | bash -s", "second: piped into a shell"},
-        {"echo @ | cat | sh", "second: piped into a shell"},
-        {"(echo @) | sh", "second: piped into a shell"},
-        {"echo @ | ssh host", "second: piped into a shell"},
+        {"printf '%s' @ | sh", "construct: reading from a pipe"},
+        {"echo @ | bash -s", "construct: reading from a pipe"},
+        {"echo @ | cat | sh", "construct: reading from a pipe"},
+        {"(echo @) | sh", "construct: reading from a pipe"},
+        {"echo @ | ssh host", "construct: reading from a pipe"},
+        {"echo @; echo x | sh", "construct: reading from a pipe"},
         // The safe forms: the value is an argument, not code.
         {"sh -c 'echo \"$1\"' sh @", "U"},
         {"sh script.sh @", "U"},
-        {"su @ -c 'ls'", "U"},
+        {"su @ -c 'ls'", "second: second shell"},  // --session-command=...
+        {"sh -c 'ls \"$1\"' sh @", "U"},
+        {"sh -c 'ls $1' sh @", "construct: in the code of sh -c"},
         {"echo @; sh -c 'ls'", "U"},
         {"echo @ | cat", "U"},
         {"echo @ || sh", "U"},
-        {"echo @; echo x | sh", "U"},
         {"echo eval @", "U"},
         {"echo 'sh -c @'", "S"},
         {"watch -x ls @", "U"},
-        {"trap - INT; echo @", "construct: trap"},
     };
     expect_outcomes(cases);
 }
@@ -321,32 +333,36 @@ TEST(ShellGrammar, AReferenceInTextASecondShellRunsIsRefused) {
 // bash or bash as /bin/sh it runs a value as code, lets a value choose the
 // program, or crashes the reader's caller. Disabled until the reader refuses
 // them; the text after each cause is a suggestion.
-TEST(ShellGrammar, DISABLED_FoundByReview) {
+// Lines an attacker's review found accepted before, each with what it ran.
+TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
     const Case cases[] = {
-        // A reference where ${NAME...} has its operator is taken for one (a
-        // zero byte matches strchr's end): no place is kept for it, and
-        // preparing the line, run or --check, reads past the places and dies.
+        // A reference where ${NAME...} has its operator was taken for one:
+        // no place was kept for it, and preparing the line read past them.
         {"echo \"${x@}\"", "place: inside ${...}"},
-        // A value kept in a variable reaches code that reads it: the checks
-        // look for references only.
-        {"x=@; sh -c \"$x\"", "second: second shell"},
-        {"set -- @; sh -c \"$1\"", "second: second shell"},
-        {"for f in @; do sh -c \"$f\"; done", "second: second shell"},
-        {"x=@; echo \"$x\" | sh", "second: piped into a shell"},
-        {"x=@; ssh \"$x\" true", "second: second shell"},  // -oProxyCommand=...
-        {"x=@; su -c \"$x\"", "second: second shell"},
-        {"x=@; watch -n 1 \"$x\"", "second: second shell"},
-        {"x=@; script -qc \"$x\" /dev/null", "second: second shell"},
+        // A value kept in a variable reaches code that reads it.
+        {"x=@; sh -c \"$x\"", "construct: may carry a value in text that a second shell"},
+        {"set -- @; sh -c \"$1\"", "construct: may carry a value in text that a second shell"},
+        {"for f in @; do sh -c \"$f\"; done",
+         "construct: may carry a value in text that a second shell"},
+        {"x=@; echo \"$x\" | sh", "construct: reading from a pipe"},
+        {"x=@; ssh \"$x\" true",
+         "construct: may carry a value in text that a second shell"},  // -oProxyCommand=...
+        {"x=@; su -c \"$x\"", "construct: may carry a value in text that a second shell"},
+        {"x=@; watch -n 1 \"$x\"", "construct: may carry a value in text that a second shell"},
+        {"x=@; script -qc \"$x\" /dev/null",
+         "construct: may carry a value in text that a second shell"},
         // bash evaluates a subscript as arithmetic, and a variable named in
         // it as arithmetic again: a[$(...)] in the value runs.
-        {"x=@; [ -v 'a[x]' ]", "construct: array element"},
-        {"x=@; test -v 'a[x]'", "construct: array element"},
-        {"x=@; read 'a[x]' </dev/null", "construct: array element"},
-        {"x=@; true & wait -n -p 'a[x]'", "construct: array element"},
-        {"x=@; read 'a[0]' </dev/null; unset 'a[x]'", "construct: array element"},
+        {"x=@; [ -v 'a[x]' ]", "construct: a subscript, which bash evaluates"},
+        {"x=@; test -v 'a[x]'", "construct: a subscript, which bash evaluates"},
+        {"x=@; read 'a[x]' </dev/null", "construct: a subscript, which bash evaluates"},
+        {"x=@; true & wait -n -p 'a[x]'", "construct: a subscript, which bash evaluates"},
+        {"x=@; read 'a[0]' </dev/null; unset 'a[x]'",
+         "construct: a subscript, which bash evaluates"},
         // Literal text in a name in capitals that a shell expands as code.
-        {"x=@; PS4='$((x))'; set -x; :", "construct: PS4"},
-        {"x=@; export x; BASH_ENV='$((x))' bash -c :", "construct: BASH_ENV"},
+        {"x=@; PS4='$((x))'; set -x; :", "construct: $ or ` in an assignment to PS4"},
+        {"x=@; export x; BASH_ENV='$((x))' bash -c :",
+         "construct: $ or ` in an assignment to BASH_ENV"},
         // bash's set -k makes a NAME=VALUE argument an assignment.
         {"set -k; bash -c : BASH_ENV=@", "construct: set -k"},
         // bash's brace expansion makes the command word two words.
@@ -355,19 +371,19 @@ TEST(ShellGrammar, DISABLED_FoundByReview) {
         {"{sh,-c} @", "construct: brace expansion"},
         {"printf {-v,} @ %s x", "construct: brace expansion"},
         // A pattern in a command word names the program after globbing.
-        {"/bin/d?sh -c 'echo @'", "construct: pattern"},
-        {"/usr/bin/e?v - @", "construct: pattern"},
+        {"/bin/d?sh -c 'echo @'", "construct: a pattern as a command name"},
+        {"/usr/bin/e?v - @", "construct: a pattern as a command name"},
         // A shell that reads its standard input, not seen as one.
-        {"echo @ | { sh; }", "second: piped into a shell"},
-        {"echo @ | (sh)", "second: piped into a shell"},
-        {"echo @ | cat \"$(sh)\"", "second: piped into a shell"},
-        {"echo @ | x=\"$(sh)\"", "second: piped into a shell"},
-        {"echo @ | sh -c sh", "second: piped into a shell"},
-        {"echo @ | sh -", "second: piped into a shell"},
-        {"echo @ | sh /dev/stdin", "second: piped into a shell"},
-        {"echo @ | BASH_ENV=/dev/stdin bash -c :", "second: piped into a shell"},
-        {"echo @ | rbash", "second: piped into a shell"},
-        {"echo @ | sudo -s", "second: piped into a shell"},  // sudo not installed: its manual
+        {"echo @ | { sh; }", "construct: reading from a pipe"},
+        {"echo @ | (sh)", "construct: reading from a pipe"},
+        {"echo @ | cat \"$(sh)\"", "construct: reading from a pipe"},
+        {"echo @ | x=\"$(sh)\"", "construct: reading from a pipe"},
+        {"echo @ | sh -c sh", "construct: reading from a pipe"},
+        {"echo @ | sh -", "construct: reading from a pipe"},
+        {"echo @ | sh /dev/stdin", "construct: reading from a pipe"},
+        {"echo @ | BASH_ENV=/dev/stdin bash -c :", "construct: reading from a pipe"},
+        {"echo @ | rbash", "construct: reading from a pipe"},
+        {"echo @ | sudo -s", "construct: reading from a pipe"},  // sudo not installed: its manual
         // Second shells not seen as such.
         {"rbash -c 'echo @'", "second: second shell"},
         {"/proc/self/exe -c 'echo @'", "second: second shell"},
@@ -380,34 +396,31 @@ TEST(ShellGrammar, DISABLED_FoundByReview) {
         {"tmux new-session -d 'echo @'", "second: second shell"},
         {"sudo --shell ls @", "second: second shell"},  // sudo not installed: its manual
         // A value that chooses the program, or a shell's option or script.
-        {"sh @", "place: choose the program"},
-        {"sh -e @", "place: choose the program"},
-        {"sh @ @", "place: choose the program"},  // -c, then code
-        {"env -S @", "place: choose the program"},
-        {"env - @", "place: choose the program"},
-        {"env -iu x @", "place: choose the program"},
-        {"env --unset x @", "place: choose the program"},
-        {"env --chdir /tmp @", "place: choose the program"},
-        {"timeout --signal KILL 5 @", "place: choose the program"},
-        {"nice --adjustment 5 @", "place: choose the program"},
-        {"ionice -t @", "place: choose the program"},
-        {"stdbuf --output L @", "place: choose the program"},
-        {"xargs --max-args 1 @", "place: choose the program"},
-        {"flock --timeout 5 /tmp/lock @", "place: choose the program"},
-        {"chroot --userspec 0 / @", "place: choose the program"},
-        {"sudo -g wheel @", "place: choose the program"},  // sudo not installed: its manual
-        {"sudo -nu root @", "place: choose the program"},  // sudo not installed: its manual
-        {"\"time\" @", "place: choose the program"},
-        {"command time @", "place: choose the program"},
-        {"exec -la x @", "place: choose the program"},
-        {"jobs -x @", "place: choose the program"},
+        {"sh @", "place: as the script of sh"},
+        {"sh -e @", "place: as the script of sh"},
+        {"sh @ @", "place: as the script of sh"},  // -c, then code
+        {"env -S @", "second: second shell"},
+        {"env - @", "place: name of a command"},
+        {"env -iu x @", "place: name of a command"},
+        {"env --unset x @", "place: name of a command"},
+        {"env --chdir /tmp @", "place: name of a command"},
+        {"timeout --signal KILL 5 @", "place: name of a command"},
+        {"nice --adjustment 5 @", "place: name of a command"},
+        {"ionice -t @", "place: name of a command"},
+        {"stdbuf --output L @", "place: name of a command"},
+        {"xargs --max-args 1 @", "place: name of a command"},
+        {"flock --timeout 5 /tmp/lock @", "place: name of a command"},
+        {"chroot --userspec 0 / @", "place: name of a command"},
+        {"sudo -g wheel @", "place: name of a command"},  // sudo not installed: its manual
+        {"sudo -nu root @", "place: name of a command"},  // sudo not installed: its manual
+        {"\"time\" @", "place: name of a command"},
+        {"command time @", "place: name of a command"},
+        {"exec -la x @", "place: name of a command"},
+        {"jobs -x @", "place: name of a command"},
         // Bytes 0x80-0xFF the shell reads otherwise than the reader. In a
         // Latin-1 locale bash takes the letter as a name's: an assignment,
         // and eval the command.
-        {"\x8e=x eval @", "construct: byte"},
-        // In a Big5 locale (the text reaches the shell as it is) bash takes
-        // the byte and the backslash for one character: the quotes move.
-        {"x=@; echo \xa4\\' ' ; eval \"$x\" ; ' \xa4\\'", "construct: byte"},
+        {"\x8e=x eval @", "second: in code that eval runs"},
     };
     expect_outcomes(cases);
 }

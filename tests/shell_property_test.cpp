@@ -92,6 +92,65 @@ struct program {
     bool background = false;
 };
 
+// What must be refused wherever it stands in a line with a reference.
+// Where a builtin takes a variable name, or a value would choose the
+// program:
+const char* const NAME_POSITIONS[] = {
+    "read \x01 </dev/null",
+    "unset \x01",
+    "declare a[\x01]=1",
+    "typeset \x01=1",
+    "declare -n r=\x01; : \"$r\"",
+    "printf -v \x01 %s x",
+    "[ -v \x01 ]",
+    "test -v \x01",
+    "export \x01",
+    "let \x01",
+    "getopts a \x01",
+    "mapfile \x01 </dev/null",
+    "[ \x01 \x01 ]",
+    "[ \x01 'x[$(touch canary)]' ]",
+    "test \x01 'x[$(touch canary)]'",
+    "\x01 x",
+    "x=1 \x01",
+    "command \x01",
+    "PATH=\x01 ls",
+};
+// Code for a second shell:
+const char* const SECOND_SHELLS[] = {
+    "sh -c 'printf %s \x01'",   "sh -c \"printf %s \x01\"", "eval \"printf %s \x01\"",
+    "printf '%s\\n' \x01 | sh", "bash -c ': \x01'",         "trap \x01 EXIT",
+};
+// A value that goes through a variable, a parameter, a pipe or a shell's
+// code into a place that reads it as code or splits it:
+const char* const REFUSED_FLOWS[] = {
+    "{ x=\x01; : $((x)); }",
+    "{ x=\x01; : \"$((x))\"; }",
+    "{ x=\x01; printf %s \"$((x + 1))\"; }",
+    "{ PS4=\x01; set -x; :; } 2>sink",
+    "BASH_ENV=\x01 bash -c :",
+    "{ x=\x01; find . -name $x -prune; }",
+    "{ x=\x01; [ $x ]; }",
+    "{ set -- \x01; find . -name $1 -prune; }",
+    "f() { find . -name $1 -prune; }; f \x01",
+    "f() { : $(($1)); }; f \x01",
+    "for v in $(printf %s \x01); do :; done",
+    "find . -name $(printf %s \x01) -prune",
+    // Into a second shell's code, or a shell that reads a pipe.
+    "{ x=\x01; sh -c \"$x\"; }",
+    "{ x=\x01; printf '%s\\n' \"$x\" | sh; }",
+    "printf '%s\\n' \x01 | { sh; }",
+    "printf '%s\\n' \x01 | x=\"$(sh)\"",
+    "sh -c 'find . -name $1 -prune' sh \x01",
+    "sh -c ': \"$(($1))\"' sh \x01",
+    "flock sink sh -c ': \x01'",
+    "/bin/d?sh -c ': \x01'",
+    // bash's brace expansion, arithmetic on a subscript, set -x.
+    "{eval,} \x01",
+    "{ x=\x01; [ -v 'a[x]' ]; }",
+    "{ x=\x01; PS4='$(eval \"$x\")'; set -x; :; } 2>sink",
+};
+
 // A text holds at most one thing the reader must refuse, among text it
 // accepts: should the reader let that one thing through, the rest of the
 // text does not hide it.
@@ -373,62 +432,17 @@ class generator {
         return FORMS[r_.below(std::size(FORMS))];
     }
 
-    // A value that goes through a variable or a parameter into a place
-    // that reads it as code or splits it: refused.
-    std::string refused_flow() {
-        static const char* const FORMS[] = {
-            "{ x=\x01; : $((x)); }",
-            "{ x=\x01; : \"$((x))\"; }",
-            "{ x=\x01; printf %s \"$((x + 1))\"; }",
-            "{ PS4=\x01; set -x; :; } 2>sink",
-            "BASH_ENV=\x01 bash -c :",
-            "{ x=\x01; find . -name $x -prune; }",
-            "{ x=\x01; [ $x ]; }",
-            "{ set -- \x01; find . -name $1 -prune; }",
-            "f() { find . -name $1 -prune; }; f \x01",
-            "f() { : $(($1)); }; f \x01",
-            "for v in $(printf %s \x01); do :; done",
-            "find . -name $(printf %s \x01) -prune",
-        };
-        note("refused flow");
-        return FORMS[r_.below(std::size(FORMS))];
-    }
-
-    // Where a builtin takes a variable name: refused.
     std::string name_position() {
-        static const char* const FORMS[] = {
-            "read \x01 </dev/null",
-            "unset \x01",
-            "declare a[\x01]=1",
-            "typeset \x01=1",
-            "declare -n r=\x01; : \"$r\"",
-            "printf -v \x01 %s x",
-            "[ -v \x01 ]",
-            "test -v \x01",
-            "export \x01",
-            "let \x01",
-            "getopts a \x01",
-            "mapfile \x01 </dev/null",
-            "[ \x01 \x01 ]",
-            "[ \x01 'x[$(touch canary)]' ]",
-            "test \x01 'x[$(touch canary)]'",
-            "\x01 x",
-            "x=1 \x01",
-            "command \x01",
-            "PATH=\x01 ls",
-        };
         note("name position");
-        return FORMS[r_.below(std::size(FORMS))];
+        return NAME_POSITIONS[r_.below(std::size(NAME_POSITIONS))];
     }
-
-    // Code for a second shell: refused.
     std::string second_shell() {
-        static const char* const FORMS[] = {
-            "sh -c 'printf %s \x01'",   "sh -c \"printf %s \x01\"", "eval \"printf %s \x01\"",
-            "printf '%s\\n' \x01 | sh", "bash -c ': \x01'",         "trap \x01 EXIT",
-        };
         note("second shell");
-        return FORMS[r_.below(std::size(FORMS))];
+        return SECOND_SHELLS[r_.below(std::size(SECOND_SHELLS))];
+    }
+    std::string refused_flow() {
+        note("refused flow");
+        return REFUSED_FLOWS[r_.below(std::size(REFUSED_FLOWS))];
     }
 
     // A value that goes through a variable, a parameter or a second shell's
@@ -438,7 +452,7 @@ class generator {
         return "{ " + flow_statements(live) + "; }";
     }
     std::string flow_statements(runs live) {
-        switch (r_.below(5)) {
+        switch (r_.below(6)) {
             case 0:
                 expect(live, "", "");
                 return "x=\x01; " + std::string(PRINT) + "\"$x\"";
@@ -451,6 +465,9 @@ class generator {
             case 3:
                 expect(live, "", "");
                 return "sh -c 'printf \"" OPEN "%s" CLOSE "\" \"$1\"' sh \x01";
+            case 4:
+                expect(live, "", "");
+                return "n=$(printf %s \x01); " + std::string(PRINT) + "\"$n\"";
             default:
                 expect(live, "", "");
                 return "export y=\x01; " + std::string(PRINT) + "\"$y\"";
@@ -725,6 +742,43 @@ TEST_F(ShellPropertyTest, ValuesNeverBecomeCodeAndArriveWhole) {
         EXPECT_GE(productions.size(), 36u);
     }
     EXPECT_EQ(0, failures) << "failures in all (the first " << REPORTED_FAILURES << " are shown)";
+}
+
+// Each form that must be refused, alone and in each kind of place a
+// command stands in: refused whatever the value, so that none of them is
+// left to chance in the random texts.
+TEST_F(ShellPropertyTest, WhatMustBeRefusedIsRefusedInEveryPlace) {
+    const char* const PLACES[] = {
+        "%s",        "true && %s",           "false || %s",          "{ %s; }",
+        "(%s)",      "if true; then %s; fi", "printf %%s \"$(%s)\"", "case a in a) %s;; esac",
+        ": x; %s\n:"};
+    std::vector<const char*> forms;
+    for (const char* f : NAME_POSITIONS) forms.push_back(f);
+    for (const char* f : SECOND_SHELLS) forms.push_back(f);
+    for (const char* f : REFUSED_FLOWS) forms.push_back(f);
+    int failures = 0;
+    long cases = 0;
+    for (const char* form : forms) {
+        for (const char* place : PLACES) {
+            char text[512];
+            std::snprintf(text, sizeof text, place, form);
+            random_source random(static_cast<uint64_t>(cases));
+            const std::string script = script_text(text, random);
+            for (const hostile_value& value : VALUES) {
+                ++cases;
+                screen.push_key('1');  // a key read for each case, as a chosen item
+                read_key();
+                ASSERT_EQ(0, set_var("v", value.stored));
+                const shell_line line = prepare_system_line(script.c_str());
+                if (line.refusal != shell_refusal::unsafe_place && failures++ < REPORTED_FAILURES)
+                    ADD_FAILURE() << "not refused: " << shown(text)
+                                  << "\nline: " << shown(line.text);
+            }
+        }
+    }
+    std::printf("[ refused  ] %ld cases: %zu forms in %zu places with every value\n", cases,
+                forms.size(), std::size(PLACES));
+    EXPECT_EQ(0, failures);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ cd "$WORK" || exit 1
 # Runs the menu script, its item 1 chosen, with /bin/sh being the shell
 # named; the last line of the output is the value of ret.
 run_menu() {
-    local shell=$1 script=$2
+    local shell=$1 script=$2 locale=${3:-C.UTF-8}
     if [ "$shell" = dash ]; then
-        printf '1' | "$VALIKKO" --print ret "$script" 2>/dev/null | tail -n 1 | sed 's/.*\x1b\[?1049l//'
+        printf '1' | env LC_ALL="$locale" "$VALIKKO" --print ret "$script" 2>/dev/null | tail -n 1 | sed 's/.*\x1b\[?1049l//'
     else
         printf '1' | unshare --mount --propagation private sh -c \
             'mount --bind /bin/bash /bin/sh && exec "$@"' sh \
@@ -77,6 +77,23 @@ for line in 'declare a\[(v)\]=1' 'typeset (v)=1' 'declare -n r=(v); : "$r"' \
 done
 # And through a variable, into arithmetic.
 expect_refused "$subscript" 'x=(v); echo "$\(\(x\)\)"'
+
+# In a locale whose charset reads a byte above ASCII together with the one
+# after it (Big5: a backslash can be its second byte), the shell would read
+# the quotes otherwise: a line with a value and such a byte is refused; in
+# UTF-8 it runs.
+for locale in zh_TW.BIG5 C.UTF-8; do
+    cases=$((cases + 1))
+    menu 'x' 'printf %s \0x84 (v) >out'
+    rm -f "$WORK/out"
+    ret=$(run_menu dash "$WORK/case.mnu" "$locale")
+    expected=0
+    [ "$locale" = C.UTF-8 ] || expected=-1
+    if [ "$ret" != "$expected" ]; then
+        echo "FAIL ($locale): a line with a byte above ASCII gave ret '$ret', not $expected"
+        failed=1
+    fi
+done
 
 # The safe forms run, the value whole.
 for shell in "${shells[@]}"; do

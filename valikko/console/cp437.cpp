@@ -237,6 +237,34 @@ Charset terminal_charset() {
     return charset;
 }
 
+bool codeset_reads_bytes_alone(const char* codeset) {
+    const std::string name = normalised(codeset ? codeset : "");
+    for (const char* single : {"UTF8", "ASCII", "ANSIX3.41968", "USASCII", "ISO8859", "LATIN",
+                               "KOI8", "CP125", "WINDOWS125", "IBM437", "CP437", "CP850",
+                               "TIS620", "GEORGIANPS", "PT154", "ARMSCII8"})
+        if (name.rfind(single, 0) == 0) return true;
+    return false;
+}
+
+bool locale_reads_bytes_alone() {
+    static const bool alone = [] {
+        const std::string name = locale_name();
+        if (name == "C" || name == "POSIX") return true;
+        const std::size_t dot = name.find('.');
+        if (dot != std::string::npos)
+            return codeset_reads_bytes_alone(
+                name.substr(dot + 1, name.find('@', dot) - dot - 1).c_str());
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        const std::string saved = current ? current : "C";
+        bool result = true;
+        if (std::setlocale(LC_CTYPE, "") != nullptr)
+            result = codeset_reads_bytes_alone(nl_langinfo(CODESET));
+        std::setlocale(LC_CTYPE, saved.c_str());
+        return result;
+    }();
+    return alone;
+}
+
 bool terminal_is_utf8() {
     return terminal_charset() == Charset::utf8;
 }

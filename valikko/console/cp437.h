@@ -28,6 +28,11 @@ char cp437_stand_in(unsigned char code);
 Charset charset_of_codeset(const char* codeset);
 // The charset of the user's locale (asked once).
 Charset terminal_charset();
+// Whether the locale's character set reads a byte above ASCII on its own
+// or inside UTF-8, and so never together with an ASCII byte after it (as
+// Big5, GBK or Shift_JIS do, where a backslash can end a character).
+bool locale_reads_bytes_alone();
+bool codeset_reads_bytes_alone(const char* codeset);
 bool terminal_is_utf8();
 
 // Appends a code's glyph as a terminal in that charset shows it. Never a

@@ -25,9 +25,17 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 bool has_lower_case(const std::string& name) {
-    for (char c : name)
-        if (c >= 'a' && c <= 'z') return true;
+    for (unsigned char c : name)
+        if ((c >= 'a' && c <= 'z') || c >= 0x80) return true;
     return false;
+}
+bool is_identifier(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (unsigned char c : name)
+        if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              (c >= '0' && c <= '9')))
+            return false;
+    return true;
 }
 // The first word from `from` on that holds a reference.
 const shell_word* first_reference(const shell_words& words, std::size_t from,
@@ -36,24 +44,36 @@ const shell_word* first_reference(const shell_words& words, std::size_t from,
         if (words[i].reference) return &words[i];
     return nullptr;
 }
+// The first word from `from` on that may carry a value.
+const shell_word* first_tainted(const shell_words& words, std::size_t from,
+                                std::size_t to = std::string::npos) {
+    for (std::size_t i = from; i < words.size() && i < to; ++i)
+        if (words[i].tainted) return &words[i];
+    return nullptr;
+}
 
-// A variable named in capitals may be one that the shell or a program
-// reads (PATH, IFS, PS4, ENV, LD_PRELOAD, EDITOR, ...): it takes literal
-// text only. Other names may hold anything; nothing in a modelled line
-// reads a variable as code or as a name.
-command_refusal check_value_for(const std::string& name, const shell_word& w, const char* how) {
-    if (has_lower_case(name) || w.literal()) return {};
+// A variable named in capitals takes literal text with no $ or ` in it
+// (PS4, PROMPT_COMMAND and BASH_ENV are expanded again when read), or the
+// values of other such variables.
+command_refusal check_value_for(const std::string& name, const shell_word& w, std::size_t value_at,
+                                const char* how) {
+    if (has_lower_case(name)) return {};
+    const std::string value = w.text.substr(std::min(value_at, w.text.size()));
+    const bool code_signs = value.find_first_of("$`") != std::string::npos;
+    if (!w.tainted && !code_signs) return {};
     const std::string what =
         std::string(how) + name + ", a name in capitals that the shell or a program may read";
     if (w.reference) return refusal(refusal_cause::place, w, "in " + what);
-    return construct(w, "an expansion in " + what);
+    if (code_signs) return construct(w, "$ or ` in " + what);
+    return construct(w, "an expansion that may carry a value in " + what);
 }
 
 // --- Builtins -------------------------------------------------------------
 
 enum class builtin_kind {
-    code,          // runs text as code, or sets attributes that make values code
-    names,         // takes variable names
+    code,          // runs text as code, or changes how later text is read
+    trap,          // runs literal code later: read as the line is
+    names,         // takes variable names and makes values code
     names_values,  // takes NAME or NAME=VALUE
     literal,       // takes names or options: literal words only
     read,
@@ -61,6 +81,7 @@ enum class builtin_kind {
     printf,
     test,
     runs_command,  // command, builtin, exec: the next word names a command
+    jobs,          // jobs -x runs a command
 };
 
 struct builtin_row {
@@ -70,7 +91,6 @@ struct builtin_row {
 
 const builtin_row BUILTINS[] = {
     {"eval", builtin_kind::code},
-    {"trap", builtin_kind::code},
     {"alias", builtin_kind::code},
     {"unalias", builtin_kind::code},
     {".", builtin_kind::code},
@@ -83,6 +103,8 @@ const builtin_row BUILTINS[] = {
     {"compopt", builtin_kind::code},
     {"enable", builtin_kind::code},
     {"hash", builtin_kind::code},
+    {"shopt", builtin_kind::code},
+    {"trap", builtin_kind::trap},
     {"let", builtin_kind::names},
     {"declare", builtin_kind::names},
     {"typeset", builtin_kind::names},
@@ -94,7 +116,6 @@ const builtin_row BUILTINS[] = {
     {"readonly", builtin_kind::names_values},
     {"unset", builtin_kind::literal},
     {"wait", builtin_kind::literal},
-    {"shopt", builtin_kind::literal},
     {"read", builtin_kind::read},
     {"set", builtin_kind::set},
     {"printf", builtin_kind::printf},
@@ -103,6 +124,7 @@ const builtin_row BUILTINS[] = {
     {"command", builtin_kind::runs_command},
     {"builtin", builtin_kind::runs_command},
     {"exec", builtin_kind::runs_command},
+    {"jobs", builtin_kind::jobs},
 };
 
 const builtin_row* builtin_named(const std::string& name) {
@@ -115,7 +137,7 @@ command_refusal check_code_builtin(const shell_words& words, std::size_t at) {
     const std::string& name = words[at].text;
     if (const shell_word* w = first_reference(words, at + 1))
         return refusal(refusal_cause::second_shell, *w, "in code that " + name + " runs");
-    return construct(words[at], name + ", which runs text as code");
+    return construct(words[at], name + ", which runs text as code or changes how text is read");
 }
 
 command_refusal check_name_builtin(const shell_words& words, std::size_t at) {
@@ -126,7 +148,14 @@ command_refusal check_name_builtin(const shell_words& words, std::size_t at) {
     return construct(words[at], name + ", which takes variable names and turns values into code");
 }
 
-// unset, wait, shopt: names and options, written out.
+// bash evaluates the subscript of a name a[...] as arithmetic, and with it
+// the variables the subscript names.
+command_refusal check_plain_name(const shell_word& w, const std::string& builtin) {
+    if (w.text.find('[') == std::string::npos) return {};
+    return construct(w, builtin + " of a name with a subscript, which bash evaluates");
+}
+
+// unset, wait: names, numbers and options, written out.
 command_refusal check_literal_builtin(const shell_words& words, std::size_t at) {
     const std::string& name = words[at].text;
     for (std::size_t i = at + 1; i < words.size(); ++i) {
@@ -134,7 +163,8 @@ command_refusal check_literal_builtin(const shell_words& words, std::size_t at) 
         if (w.reference)
             return refusal(refusal_cause::name_position, w,
                            "where " + name + " takes a variable name");
-        if (!w.literal()) return construct(w, name + " of a name that comes from an expansion");
+        if (w.tainted) return construct(w, name + " of a word that may carry a value");
+        if (command_refusal r = check_plain_name(w, name)) return r;
     }
     return {};
 }
@@ -145,39 +175,46 @@ command_refusal check_names_values(const shell_words& words, std::size_t at) {
     for (std::size_t i = at + 1; i < words.size(); ++i) {
         const shell_word& w = words[i];
         if (w.assignment > 0) {
-            if (command_refusal r =
-                    check_value_for(w.text.substr(0, w.assignment), w, "the value of "))
+            const std::string variable = w.text.substr(0, w.assignment);
+            if (!is_identifier(variable)) return check_plain_name(w, name);
+            if (command_refusal r = check_value_for(variable, w, w.assignment + 1, "the value of "))
                 return r;
             continue;
         }
         if (w.reference)
             return refusal(refusal_cause::name_position, w,
                            "where " + name + " takes a variable name");
-        if (!w.literal()) return construct(w, name + " of a name that comes from an expansion");
+        if (w.tainted) return construct(w, name + " of a name that may carry a value");
+        if (command_refusal r = check_plain_name(w, name)) return r;
     }
     return {};
 }
 
 // read: options and the names of the variables, written out (the prompt of
-// -p may hold anything); what it reads goes into names that nothing else
-// reads.
+// -p may hold anything); what it reads goes only into names that nothing
+// in the line reads as code.
 command_refusal check_read(const shell_words& words, std::size_t at) {
     static const char OPTIONS_WITH_ARGUMENT[] = "adinNptu";
     for (std::size_t i = at + 1; i < words.size(); ++i) {
         const shell_word& w = words[i];
-        if (w.reference)
-            return refusal(refusal_cause::name_position, w, "where read takes a variable name");
-        if (!w.literal()) return construct(w, "read with a word that comes from an expansion");
         if (is_option(w)) {
-            const char last = w.text.back();
-            if (w.text.size() == 2 && std::strchr(OPTIONS_WITH_ARGUMENT, last)) {
-                ++i;
-                if (last == 'p') continue;
-                if (i < words.size() && words[i].reference)
-                    return refusal(refusal_cause::name_position, words[i], "as an option of read");
+            // Grouped letters: the first that takes an argument takes the rest
+            // of the word or the next one.
+            for (std::size_t k = 1; k < w.text.size(); ++k) {
+                if (!std::strchr(OPTIONS_WITH_ARGUMENT, w.text[k])) continue;
+                if (k + 1 == w.text.size() && ++i < words.size() && w.text[k] != 'p' &&
+                    words[i].tainted)
+                    return refusal(words[i].reference ? refusal_cause::name_position
+                                                      : refusal_cause::construct,
+                                   words[i], "as an option of read");
+                break;
             }
             continue;
         }
+        if (w.reference)
+            return refusal(refusal_cause::name_position, w, "where read takes a variable name");
+        if (!w.literal()) return construct(w, "read with a word that comes from an expansion");
+        if (command_refusal r = check_plain_name(w, "read")) return r;
         if (!has_lower_case(w.text))
             return construct(w, "read into " + w.text +
                                     ", a name in capitals that the shell or a program may read");
@@ -185,14 +222,36 @@ command_refusal check_read(const shell_words& words, std::size_t at) {
     return {};
 }
 
-// set: options written out; after -- the positional parameters, any words.
+// set: options that change no reading of text, written out; after -- the
+// positional parameters, any words.
 command_refusal check_set(const shell_words& words, std::size_t at) {
+    static const char SAFE_LETTERS[] = "euxfCv";
+    static const char* const SAFE_NAMES[] = {"errexit",   "nounset",  "xtrace", "noglob",
+                                             "noclobber", "pipefail", "verbose"};
     for (std::size_t i = at + 1; i < words.size(); ++i) {
         const shell_word& w = words[i];
         if (is(w, "--")) return {};
         if (w.reference)
             return refusal(refusal_cause::name_position, w, "where set takes its options");
         if (!w.literal()) return construct(w, "set with an option that comes from an expansion");
+        const std::string& t = w.text;
+        if (t.size() < 2 || (t[0] != '-' && t[0] != '+'))
+            return construct(w, "set of positional parameters without -- before them");
+        for (std::size_t k = 1; k < t.size(); ++k) {
+            if (t[k] == 'o') {
+                bool safe = false;
+                if (k + 1 == t.size() && i + 1 < words.size())
+                    for (const char* name : SAFE_NAMES) safe = safe || is(words[i + 1], name);
+                if (!safe)
+                    return construct(w, "set -o with an option other than " +
+                                            std::string("errexit, nounset, xtrace, noglob, "
+                                                        "noclobber, pipefail, verbose"));
+                ++i;
+                break;
+            }
+            if (!std::strchr(SAFE_LETTERS, t[k]))
+                return construct(w, "set " + t + ", which changes how the shell reads text");
+        }
     }
     return {};
 }
@@ -217,6 +276,19 @@ command_refusal check_printf(const shell_words& words, std::size_t at) {
     return {};
 }
 
+// trap: its code runs when the signal comes, read as the line is.
+command_refusal check_trap(const shell_words& words, std::size_t at, const code_reader& read_code) {
+    if (const shell_word* w = first_reference(words, at + 1))
+        return refusal(refusal_cause::second_shell, *w, "in code that trap runs");
+    if (at + 1 >= words.size()) return {};
+    const shell_word& code = words[at + 1];
+    if (is_option(code) || is(code, "-") || is(code, "--")) return {};
+    if (!code.literal()) return construct(code, "trap of code that comes from an expansion");
+    const shell_analysis inside = read_code(code.text);
+    if (inside.accepted()) return {};
+    return construct(code, "in the code of trap: " + inside.what);
+}
+
 // --- test and [ ----------------------------------------------------------
 
 const char* const BINARY_TESTS[] = {"=",   "!=",  "==",  "-eq", "-ne", "-lt", "-le", "-gt",
@@ -234,8 +306,8 @@ bool is_unary_test(const shell_word& w) {
 }
 
 // test takes its operators from its words, and bash's -v and -R take a
-// variable name: a word that a value fills may stand only where the test's
-// form makes it an operand.
+// variable name: a word that may carry a value stands only where the
+// test's form makes it an operand.
 command_refusal check_test(const shell_words& words, std::size_t at) {
     std::vector<const shell_word*> args;
     for (std::size_t i = at + 1; i < words.size(); ++i) args.push_back(&words[i]);
@@ -246,12 +318,15 @@ command_refusal check_test(const shell_words& words, std::size_t at) {
     const shell_word* value = nullptr;  // the first word that is not literal
     for (std::size_t i = 0; i < args.size(); ++i) {
         const shell_word& w = *args[i];
-        if ((is(w, "-v") || is(w, "-R")) && i + 1 < args.size() && !args[i + 1]->literal()) {
+        if ((is(w, "-v") || is(w, "-R")) && i + 1 < args.size()) {
             const shell_word& name = *args[i + 1];
             if (name.reference)
                 return refusal(refusal_cause::name_position, name,
                                "where test " + w.text + " takes a variable name");
-            return construct(name, "test " + w.text + " of a name that comes from an expansion");
+            if (!name.literal())
+                return construct(name,
+                                 "test " + w.text + " of a name that comes from an expansion");
+            if (command_refusal r = check_plain_name(name, "test " + w.text)) return r;
         }
         if (!value && !w.literal()) value = &w;
     }
@@ -278,21 +353,52 @@ command_refusal check_test(const shell_words& words, std::size_t at) {
 
 // --- Programs that run a command named in their arguments ------------------
 
+// How a program's options read, as getopt reads them: single letters that
+// take an argument, long options that take one, and the words after the
+// options before the command (timeout's duration, chroot's directory).
 struct runner_row {
     const char* name;
-    const char* options_with_argument;  // single letters
-    int operands_before_command;        // timeout's duration, chroot's directory, ...
-    bool assignments;                   // env's NAME=VALUE words
+    const char* letters_with_argument;
+    const char* letters_without;
+    const char* const* long_with_argument;  // null-ended
+    int operands_before_command;
+    bool assignments;  // env's NAME=VALUE words
 };
 
+const char* const NO_LONG[] = {nullptr};
+const char* const ENV_LONG[] = {"--unset", "--chdir", "--split-string", nullptr};
+const char* const NICE_LONG[] = {"--adjustment", nullptr};
+const char* const SUDO_LONG[] = {"--close-from",      "--chdir",      "--group", "--host",
+                                 "--prompt",          "--chroot",     "--role",  "--type",
+                                 "--command-timeout", "--other-user", "--user",  nullptr};
+const char* const TIMEOUT_LONG[] = {"--kill-after", "--signal", nullptr};
+const char* const STDBUF_LONG[] = {"--input", "--output", "--error", nullptr};
+const char* const XARGS_LONG[] = {"--arg-file",  "--delimiter",        "--max-args", "--max-procs",
+                                  "--max-chars", "--process-slot-var", nullptr};
+const char* const CHROOT_LONG[] = {"--userspec", "--groups", nullptr};
+const char* const IONICE_LONG[] = {"--class", "--classdata", "--pid", "--pgid", "--uid", nullptr};
+const char* const FLOCK_LONG[] = {"--timeout", "--wait", "--conflict-exit-code", nullptr};
+const char* const TIME_LONG[] = {"--format", "--output", nullptr};
+const char* const STRACE_LONG[] = {"--output", "--trace", "--signal", "--attach", nullptr};
+
 const runner_row RUNNERS[] = {
-    {"env", "uCS", 0, true},         {"nice", "n", 0, false},
-    {"nohup", "", 0, false},         {"sudo", "ugCDhprtUTR", 0, false},
-    {"doas", "uC", 0, false},        {"timeout", "sk", 1, false},
-    {"stdbuf", "ioe", 0, false},     {"setsid", "", 0, false},
-    {"xargs", "adEILnPs", 0, false}, {"chroot", "", 1, false},
-    {"ionice", "cnpt", 0, false},    {"taskset", "", 1, false},
-    {"flock", "Ewc", 1, false},
+    {"env", "uCS", "i0v", ENV_LONG, 0, true},
+    {"nice", "n", "", NICE_LONG, 0, false},
+    {"nohup", "", "", NO_LONG, 0, false},
+    {"sudo", "CDghprtTURu", "AbEeHiKklnPSsVv", SUDO_LONG, 0, false},
+    {"doas", "uC", "nsL", NO_LONG, 0, false},
+    {"timeout", "sk", "v", TIMEOUT_LONG, 1, false},
+    {"stdbuf", "ioe", "", STDBUF_LONG, 0, false},
+    {"setsid", "", "cfw", NO_LONG, 0, false},
+    {"xargs", "adEILnPs", "0prtx", XARGS_LONG, 0, false},
+    {"chroot", "", "", CHROOT_LONG, 1, false},
+    {"ionice", "cnpPu", "t", IONICE_LONG, 0, false},
+    {"taskset", "", "ac", NO_LONG, 1, false},
+    {"flock", "wEc", "sxunoF", FLOCK_LONG, 1, false},
+    {"time", "fo", "apqv", TIME_LONG, 0, false},
+    {"strace", "oesSpPuEI", "fFkqrtTvVwxyzZcCdhD", STRACE_LONG, 0, false},
+    {"ltrace", "aeEnoplsuxX", "bcCdfhiLrStTvV", NO_LONG, 0, false},
+    {"chrt", "", "abdefimoprRTPv", NO_LONG, 1, false},
 };
 
 const runner_row* runner_named(const std::string& name) {
@@ -301,8 +407,14 @@ const runner_row* runner_named(const std::string& name) {
     return nullptr;
 }
 
-// The index of the command that words[at] runs; words.size() when none.
-// nullopt, with the refusal in `r`, when a word before it cannot be judged.
+bool long_takes_argument(const runner_row& row, const std::string& option) {
+    for (const char* const* name = row.long_with_argument; *name; ++name)
+        if (option == *name) return true;
+    return false;
+}
+
+// The index of the command that words[at] runs (words.size() when none),
+// or the refusal when a word before it cannot be read with certainty.
 std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t at,
                                           const runner_row& row, command_refusal& r) {
     std::size_t i = at + 1;
@@ -313,15 +425,37 @@ std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t 
             ++i;
             break;
         }
-        if (is_option(w)) {
-            const std::string& t = w.text;
-            if (t[1] != '-' && t.size() == 2 && std::strchr(row.options_with_argument, t[1])) ++i;
-            continue;
-        }
+        if (is(w, "-") && row.assignments) continue;  // env -: an empty environment
         if (row.assignments && w.assignment > 0) {
-            r = check_value_for(w.text.substr(0, w.assignment), w, "the variable ");
+            r = check_value_for(w.text.substr(0, w.assignment), w, w.assignment + 1,
+                                "the variable ");
             if (r) return std::nullopt;
             continue;
+        }
+        if (!w.literal() && w.tainted && (w.text.empty() || w.text[0] != '-')) break;
+        if (w.literal() && w.text.size() > 1 && w.text[0] == '-') {
+            const std::string& t = w.text;
+            if (t[1] == '-') {
+                const std::string name = t.substr(0, t.find('='));
+                if (t.find('=') == std::string::npos && long_takes_argument(row, name)) ++i;
+                continue;
+            }
+            for (std::size_t k = 1; k < t.size(); ++k) {
+                if (std::strchr(row.letters_with_argument, t[k])) {
+                    if (k + 1 == t.size()) ++i;  // its argument is the next word
+                    break;
+                }
+                if (!std::strchr(row.letters_without, t[k])) {
+                    r = construct(w, row.name + std::string(" ") + t +
+                                         ", an option not known to run no command");
+                    return std::nullopt;
+                }
+            }
+            continue;
+        }
+        if (!w.literal() && w.text.size() > 1 && w.text[0] == '-') {
+            r = construct(w, std::string(row.name) + " with an option that may carry a value");
+            return std::nullopt;
         }
         if (operands > 0) {
             --operands;
@@ -332,12 +466,16 @@ std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t 
     return i;
 }
 
-command_refusal check_command_at(const shell_words& words, std::size_t at);
+command_refusal check_command_at(const shell_words& words, std::size_t at,
+                                 const code_reader& read_code);
 
-command_refusal check_builtin(const shell_words& words, std::size_t at, builtin_kind kind) {
+command_refusal check_builtin(const shell_words& words, std::size_t at, builtin_kind kind,
+                              const code_reader& read_code) {
     switch (kind) {
         case builtin_kind::code:
             return check_code_builtin(words, at);
+        case builtin_kind::trap:
+            return check_trap(words, at, read_code);
         case builtin_kind::names:
             return check_name_builtin(words, at);
         case builtin_kind::names_values:
@@ -352,64 +490,110 @@ command_refusal check_builtin(const shell_words& words, std::size_t at, builtin_
             return check_printf(words, at);
         case builtin_kind::test:
             return check_test(words, at);
+        case builtin_kind::jobs:
+            for (std::size_t i = at + 1; i < words.size(); ++i) {
+                if (!is_option(words[i])) break;
+                if (words[i].text.find('x') != std::string::npos)
+                    return i + 1 < words.size() ? check_command_at(words, i + 1, read_code)
+                                                : command_refusal{};
+            }
+            return {};
         case builtin_kind::runs_command: {
             std::size_t i = at + 1;
             for (; i < words.size() && is_option(words[i]); ++i) {
-                if (words[i].text == "-v" || words[i].text == "-V") return {};  // only describes
-                if (words[i].text == "-a") ++i;                                 // exec -a NAME
+                const std::string& t = words[i].text;
+                if (words[at].text == "command" && t.find_first_of("vV") != std::string::npos)
+                    return {};  // only describes
+                if (words[at].text == "exec" && t.find('a') != std::string::npos && t.back() == 'a')
+                    ++i;  // exec -a NAME
             }
             if (i < words.size() && is(words[i], "--")) ++i;
-            return i < words.size() ? check_command_at(words, i) : command_refusal{};
+            return i < words.size() ? check_command_at(words, i, read_code) : command_refusal{};
         }
     }
     return {};
 }
 
 // The command named by words[at], with its arguments after it.
-command_refusal check_command_at(const shell_words& words, std::size_t at) {
+command_refusal check_command_at(const shell_words& words, std::size_t at,
+                                 const code_reader& read_code) {
     const shell_word& name = words[at];
     if (name.reference)
         return refusal(refusal_cause::place, name,
                        "as the name of a command, where a value would choose the program");
     if (!name.literal()) return construct(name, "a command name that comes from an expansion");
     if (const builtin_row* row = builtin_named(name.text))
-        return check_builtin(words, at, row->kind);
+        return check_builtin(words, at, row->kind, read_code);
+    if (name.glob) return construct(name, "a pattern as a command name");
     if (const runner_row* row = runner_named(base_name(name.text))) {
         command_refusal r;
         const std::optional<std::size_t> command = command_run_by(words, at, *row, r);
         if (!command) return r;
-        if (*command < words.size()) return check_command_at(words, *command);
+        if (*command < words.size()) return check_command_at(words, *command, read_code);
     }
     return {};
 }
 
 // --- Second shells ---------------------------------------------------------
 
-enum class code_use { none, with_reference, standard_input };
+enum class code_use { none, standard_input, with_value };
 
-const char* const SHELLS[] = {"sh", "bash", "dash", "ksh", "zsh", "mksh", "ash", "yash", "posh"};
-// Options of ssh that take an argument.
+const char* const SHELLS[] = {"sh",   "bash", "dash",  "ksh",  "zsh",     "mksh",  "ash",
+                              "yash", "posh", "rbash", "fish", "busybox", "toybox"};
+// Programs that read commands from their input, or run them from a line of
+// their arguments: in a later stage of a pipeline one would run what the
+// stages before it write.
+// Programs that read commands from their input, or run a line of their
+// arguments as one: in a later stage of a pipeline one would run what the
+// stages before it write.
+const char* const COMMAND_READERS[] = {
+    "su",      "runuser",  "sudo",   "doas",        "ssh",    "at",     "batch",
+    "crontab", "parallel", "script", "tmux",        "screen", "watch",  "sg",
+    "expect",  "tclsh",    "wish",   "perl",        "ruby",   "node",   "php",
+    "lua",     "newgrp",   "pkexec", "systemd-run", ".",      "source",
+};
+// Options of ssh (and scp, sftp) that take an argument.
 const char SSH_OPTIONS_WITH_ARGUMENT[] = "BbcDEeFIiJLlmOopQRSWw";
 
 std::string program_name(const shell_word& w) {
     return w.literal() ? base_name(w.text) : std::string();
 }
-bool any_reference(const shell_words& w, std::size_t from, std::size_t to) {
-    return first_reference(w, from, to) != nullptr;
+// A word that could name any program: a pattern, or a path into /proc
+// (/proc/self/exe is the shell itself).
+bool could_be_any_program(const shell_word& w) {
+    return w.glob || (w.literal() && w.text.rfind("/proc/", 0) == 0);
 }
-bool is_shell(const std::string& program) {
-    for (const char* shell : SHELLS)
-        if (program == shell) return true;
+template <std::size_t N>
+bool in_list(const std::string& name, const char* const (&list)[N]) {
+    for (const char* entry : list)
+        if (name == entry) return true;
     return false;
 }
+bool is_shell(const shell_word& w) {
+    const std::string program = program_name(w);
+    return in_list(program, SHELLS) || (program.rfind("python", 0) == 0 && program.size() > 5);
+}
+bool any_tainted(const shell_words& w, std::size_t from, std::size_t to) {
+    return first_tainted(w, from, to) != nullptr;
+}
 
-// A shell named at w[s]: a reference in its -c command string (or in the
-// options before it), or commands read from standard input.
-code_use shell_use(const shell_words& w, std::size_t s) {
+// A shell named at w[s]: its options, its -c command string and its script
+// must not come from a value; a literal command string is read as the line
+// is; no command string and no script: it reads its input.
+code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_code,
+                   command_refusal& why) {
     bool command_string = false;
     bool standard_input = false;
     std::size_t j = s + 1;
-    for (; j < w.size() && is_option(w[j]); ++j) {
+    for (; j < w.size() && (is_option(w[j]) || (w[j].tainted && !w[j].text.empty() &&
+                                                (w[j].text[0] == '-' || w[j].text[0] == '+')));
+         ++j) {
+        if (w[j].tainted) {
+            why = refusal(w[j].reference ? refusal_cause::place : refusal_cause::construct, w[j],
+                          "as an option of " + program_name(w[s]) +
+                              ", where a value could make it run any code");
+            return code_use::with_value;
+        }
         const std::string& t = w[j].text;
         if (t[1] == '-') {
             if (t == "--rcfile" || t == "--init-file") ++j;
@@ -417,23 +601,43 @@ code_use shell_use(const shell_words& w, std::size_t s) {
         }
         if (t.find('c') != std::string::npos) command_string = true;
         if (t.find('s') != std::string::npos) standard_input = true;
-        if (t.find('o') != std::string::npos) ++j;  // -o takes an option name
+        if (t.find('o') != std::string::npos || t.find('O') != std::string::npos) ++j;
     }
     if (j < w.size() && is(w[j], "--")) ++j;
-    if (command_string)
-        return any_reference(w, s + 1, j + 1) ? code_use::with_reference : code_use::none;
-    return (j >= w.size() || standard_input) ? code_use::standard_input : code_use::none;
+    if (command_string) {
+        if (j >= w.size()) return code_use::none;
+        if (w[j].tainted) return code_use::with_value;
+        if (!w[j].literal()) return code_use::none;  // capitals only: the caller's
+        const shell_analysis inside = read_code(w[j].text);
+        if (!inside.accepted()) {
+            why = construct(w[j], "in the code of " + program_name(w[s]) + " -c: " + inside.what);
+            return code_use::with_value;
+        }
+        return code_use::none;
+    }
+    if (standard_input) return code_use::standard_input;
+    // The script it runs: a value must not choose it.
+    if (j < w.size()) {
+        if (!w[j].tainted) return code_use::none;
+        why = refusal(w[j].reference ? refusal_cause::place : refusal_cause::construct, w[j],
+                      "as the script of " + program_name(w[s]) +
+                          ", where a value would choose the code it runs");
+        return code_use::with_value;
+    }
+    return code_use::standard_input;
 }
 
-// su or runuser named at w[s]: a reference in the command of -c.
+// su or runuser named at w[s]: the command of -c, --command or
+// --session-command; without one it starts a shell that reads its input.
 code_use su_use(const shell_words& w, std::size_t s) {
     for (std::size_t j = s + 1; j < w.size(); ++j) {
         const std::string& t = w[j].text;
+        if (w[j].tainted && j > s && (t.empty() || t[0] == '-')) return code_use::with_value;
         if (t.size() < 2 || t[0] != '-') continue;
-        if (t == "--command" || t == "-c")
-            return any_reference(w, j + 1, j + 2) ? code_use::with_reference : code_use::none;
-        if (t.rfind("--command=", 0) == 0)
-            return w[j].reference ? code_use::with_reference : code_use::none;
+        if (t == "--command" || t == "--session-command" || t == "-c")
+            return any_tainted(w, j + 1, j + 2) ? code_use::with_value : code_use::none;
+        if (t.rfind("--command=", 0) == 0 || t.rfind("--session-command=", 0) == 0)
+            return w[j].tainted ? code_use::with_value : code_use::none;
         if (t[1] == '-') continue;
         const std::size_t c = t.find('c');
         if (c == std::string::npos) {
@@ -442,16 +646,16 @@ code_use su_use(const shell_words& w, std::size_t s) {
         }
         // -c COMMAND, or the command attached: -cCOMMAND, -lcCOMMAND
         const bool attached = c + 1 < t.size();
-        return any_reference(w, attached ? j : j + 1, attached ? j + 1 : j + 2)
-                   ? code_use::with_reference
-                   : code_use::none;
+        return any_tainted(w, attached ? j : j + 1, attached ? j + 1 : j + 2) ? code_use::with_value
+                                                                              : code_use::none;
     }
     return code_use::standard_input;
 }
 
-// ssh named at w[s]: a reference in any argument after the host (they are
-// joined into the remote shell's command line), or a remote shell that
-// reads standard input.
+// ssh named at w[s] (or scp, sftp): every argument after the host is joined
+// into the remote shell's command line; a value where the host or an option
+// stands, without -- before it, may be an option that runs a command
+// (-oProxyCommand=...).
 code_use ssh_use(const shell_words& w, std::size_t s) {
     std::size_t j = s + 1;
     for (; j < w.size() && is_option(w[j]); ++j) {
@@ -462,53 +666,75 @@ code_use ssh_use(const shell_words& w, std::size_t s) {
             break;
         }
     }
-    // Without -- a value where the host stands may be an option that runs a
-    // command (-oProxyCommand=...).
     if (j < w.size() && is(w[j], "--")) {
         ++j;
-    } else if (any_reference(w, s + 1, j + 1)) {
-        return code_use::with_reference;
+    } else if (any_tainted(w, s + 1, j + 1)) {
+        return code_use::with_value;
     }
+    if (program_name(w[s]) != "ssh") return code_use::none;
     if (j + 1 >= w.size()) return j < w.size() ? code_use::standard_input : code_use::none;
-    return any_reference(w, j + 1, w.size()) ? code_use::with_reference : code_use::none;
+    return any_tainted(w, j + 1, w.size()) ? code_use::with_value : code_use::none;
 }
 
 // Programs that join their arguments into a line for a shell.
-code_use joining_use(const shell_words& w, std::size_t s, const char* exec_option) {
-    for (std::size_t j = s + 1; j < w.size(); ++j)
-        if (is(w[j], exec_option)) return code_use::none;
-    return any_reference(w, s + 1, w.size()) ? code_use::with_reference : code_use::none;
+code_use joining_use(const shell_words& w, std::size_t s) {
+    return any_tainted(w, s + 1, w.size()) ? code_use::with_value : code_use::none;
 }
 
-// A program that takes a shell command in the argument of an option.
-code_use option_use(const shell_words& w, std::size_t s, const char* option) {
-    for (std::size_t j = s + 1; j + 1 < w.size(); ++j)
-        if (is(w[j], option)) return w[j + 1].reference ? code_use::with_reference : code_use::none;
-    return code_use::none;
-}
-
-// Whether an option word after w[s] holds the flag letter (sudo -s, -iu me).
+// Whether an option word after w[s] holds the flag letter (script -qc).
 bool has_flag(const shell_words& w, std::size_t s, char flag) {
     for (std::size_t j = s + 1; j < w.size(); ++j)
         if (is_option(w[j]) && w[j].text[1] != '-' && w[j].text.find(flag) != std::string::npos)
             return true;
     return false;
 }
+bool has_long(const shell_words& w, std::size_t s, const char* option) {
+    for (std::size_t j = s + 1; j < w.size(); ++j)
+        if (w[j].literal() && w[j].text.rfind(option, 0) == 0) return true;
+    return false;
+}
+
+// How one word's program hands text to a shell. `rest` is set when the
+// words after it are that program's own (a shell's command string, $0 and
+// parameters; ssh's remote command), so that none of them names a program.
+code_use use_at(const shell_words& w, std::size_t s, const code_reader& read_code,
+                command_refusal& why, bool& rest) {
+    const std::string program = program_name(w[s]);
+    rest = true;
+    if (is_shell(w[s])) return shell_use(w, s, read_code, why);
+    // A word that could name a shell, with a command string after it.
+    if (could_be_any_program(w[s]) && s + 1 < w.size() && is_option(w[s + 1]) &&
+        w[s + 1].text.find('c') != std::string::npos)
+        return shell_use(w, s, read_code, why);
+    if (program == "su" || program == "runuser") return su_use(w, s);
+    if (program == "ssh" || program == "scp" || program == "sftp") return ssh_use(w, s);
+    if (program == "watch" && !has_flag(w, s, 'x') && !has_long(w, s, "--exec"))
+        return joining_use(w, s);
+    if (program == "sg" || program == "tmux" || program == "screen" || program == "parallel")
+        return joining_use(w, s);
+    if ((program == "script" || program == "flock") && has_flag(w, s, 'c'))
+        return joining_use(w, s);
+    if ((program == "sudo" || program == "doas") &&
+        (has_flag(w, s, 's') || has_flag(w, s, 'i') || has_long(w, s, "--shell") ||
+         has_long(w, s, "--login")))
+        return any_tainted(w, s + 1, w.size()) ? code_use::with_value : code_use::standard_input;
+    if (program == "env" && (has_flag(w, s, 'S') || has_long(w, s, "--split-string")))
+        return joining_use(w, s);
+    if (program == "rsync" && (has_flag(w, s, 'e') || has_long(w, s, "--rsh")))
+        return joining_use(w, s);
+    rest = false;
+    return code_use::none;
+}
 
 // How a simple command hands text to a second shell. The programs are
-// looked for in any word, so that sudo, env, xargs and find -exec in front
-// of them count too.
-code_use second_shell_use(const shell_words& w) {
+// looked for in every word up to the first that takes the rest, so that
+// sudo, env, xargs, flock and find -exec in front of them count too.
+code_use second_shell_use(const shell_words& w, const code_reader& read_code,
+                          command_refusal& why) {
     for (std::size_t s = 0; s < w.size(); ++s) {
-        const std::string program = program_name(w[s]);
-        if (is_shell(program)) return shell_use(w, s);
-        if (program == "su" || program == "runuser") return su_use(w, s);
-        if (program == "ssh") return ssh_use(w, s);
-        if (program == "watch") return joining_use(w, s, "-x");
-        if (program == "script" || program == "flock") return option_use(w, s, "-c");
-        if ((program == "sudo" || program == "doas") &&
-            (has_flag(w, s, 's') || has_flag(w, s, 'i')))
-            return any_reference(w, s + 1, w.size()) ? code_use::with_reference : code_use::none;
+        bool rest = false;
+        const code_use use = use_at(w, s, read_code, why, rest);
+        if (rest) return use;
     }
     return code_use::none;
 }
@@ -516,37 +742,77 @@ code_use second_shell_use(const shell_words& w) {
 }  // namespace
 
 command_refusal check_assignment(const shell_word& w) {
-    return check_value_for(w.text.substr(0, w.assignment), w, "an assignment to ");
+    return check_value_for(w.text.substr(0, w.assignment), w, w.assignment + 1,
+                           "an assignment to ");
+}
+
+command_refusal check_redirection_target(const shell_word& w) {
+    if (w.split_reference)
+        return command_refusal{refusal_cause::place, w.at, w.split_reference_index,
+                               "inside a $(...) or `...` outside double quotes, whose output the "
+                               "shell splits (write \"$(...)\")"};
+    if (w.split)
+        return construct(w,
+                         "an expansion outside double quotes in a redirection's file, which "
+                         "the shell may split");
+    return {};
 }
 
 command_refusal check_for_list(const shell_word& name, const shell_words& list) {
     for (const shell_word& w : list) {
+        if (w.split_reference)
+            return command_refusal{refusal_cause::place, w.at, w.split_reference_index,
+                                   "inside a $(...) or `...` outside double quotes in for's list"};
         if (w.split)
-            return construct(
-                w, "an expansion outside double quotes in for's list, which the shell splits");
+            return construct(w,
+                             "an expansion outside double quotes in for's list, which the "
+                             "shell splits");
         if (w.glob && !has_lower_case(name.text))
             return construct(w, "a pattern in the list of for " + name.text);
-        if (command_refusal r = check_value_for(name.text, w, "the list of for ")) return r;
+        if (command_refusal r = check_value_for(name.text, w, 0, "the list of for ")) return r;
     }
     return {};
 }
 
-command_refusal check_simple_command(const shell_words& words) {
+command_refusal check_simple_command(const shell_words& words, const code_reader& read_code) {
     if (words.empty()) return {};
-    for (std::size_t i = 1; i < words.size(); ++i)
-        if (words[i].split)
-            return construct(words[i],
-                             "an expansion outside double quotes, which the shell splits and "
-                             "globs (write \"$x\", not $x)");
-    if (command_refusal r = check_command_at(words, 0)) return r;
-    if (second_shell_use(words) == code_use::with_reference) {
-        const shell_word* w = first_reference(words, 1);
-        return refusal(refusal_cause::second_shell, w ? *w : words[0],
-                       "in text that a second shell runs as code");
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const shell_word& w = words[i];
+        if (w.split_reference)
+            return command_refusal{refusal_cause::place, w.at, w.split_reference_index,
+                                   "inside a $(...) or `...` outside double quotes, whose output "
+                                   "the shell splits (write \"$(...)\")"};
+        if (w.split)
+            return construct(w,
+                             "an expansion outside double quotes that may carry a value, "
+                             "which the shell splits and globs (write \"$x\", not $x)");
+    }
+    if (command_refusal r = check_command_at(words, 0, read_code)) return r;
+    command_refusal why;
+    if (second_shell_use(words, read_code, why) == code_use::with_value) {
+        if (why) return why;
+        const shell_word* w = first_reference(words, 0);
+        if (w)
+            return refusal(refusal_cause::second_shell, *w,
+                           "in text that a second shell runs as code");
+        const shell_word* t = first_tainted(words, 0);
+        return construct(t ? *t : words[0],
+                         "an expansion that may carry a value in text that a second shell runs "
+                         "as code");
     }
     return {};
+}
+
+bool names_a_shell(const shell_words& words) {
+    for (const shell_word& w : words)
+        if (is_shell(w) || could_be_any_program(w) || in_list(program_name(w), COMMAND_READERS))
+            return true;
+    return false;
 }
 
 bool reads_code_from_input(const shell_words& words) {
-    return second_shell_use(words) == code_use::standard_input;
+    command_refusal ignored;
+    return second_shell_use(
+               words, [](std::string_view) { return shell_analysis{}; }, ignored) ==
+           code_use::standard_input;
 }

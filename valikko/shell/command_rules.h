@@ -1,11 +1,21 @@
 // What the words of one simple command may hold when its line holds a
 // reference: the command's name, assignments, the builtins that take
 // variable names or run text as code, test's operators, and the programs
-// that hand a text to a second shell.
+// that run other programs or hand a text to a second shell.
+//
+// A value reaches a word through a reference, or through a variable, a
+// positional parameter or a command's output that it was put into. Names
+// with a lower-case letter and the positional parameters may hold one;
+// names in capitals hold literal text only (the shell and programs read
+// them: PATH, IFS, PS4, ENV, LD_PRELOAD, EDITOR). Nothing in a modelled line
+// reads a variable as code, as a name or as a number, and no shell reads a
+// text that holds one.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/shell_grammar.h"
@@ -17,10 +27,13 @@ struct shell_word {
     bool quoted = false;       // some part of it is quoted or escaped
     bool expanded = false;     // it holds a parameter expansion
     bool substituted = false;  // it holds $(...) or `...`
-    bool split = false;        // it holds an expansion outside quotes, which the shell splits
+    bool tainted = false;      // it holds a reference, or an expansion that may carry a value
+    bool split = false;        // such an expansion stands outside double quotes
     bool glob = false;         // it holds * ? or [ outside quotes
-    bool reference = false;    // it holds a reference
+    bool reference = false;    // it holds a reference (also inside $(...))
     std::size_t first_reference = 0;
+    bool split_reference = false;  // a reference inside a $(...) or `...` outside "..."
+    std::size_t split_reference_index = 0;
     std::size_t assignment = 0;  // the length of NAME in an assignment NAME=..., else 0
     bool array_start = false;    // it starts NAME[ outside quotes (bash's array element)
     bool append = false;         // it starts NAME+= outside quotes (bash's append)
@@ -38,13 +51,22 @@ struct command_refusal {
     explicit operator bool() const { return cause != refusal_cause::none; }
 };
 
-// The assignment words before the command's name, then the name and its
-// arguments (possibly none).
-command_refusal check_assignment(const shell_word& word);
-command_refusal check_simple_command(const shell_words& words);
+// Reads literal code a second shell runs, as a line of its own.
+using code_reader = std::function<shell_analysis(std::string_view code)>;
 
-// Whether the command reads shell code from its standard input (sh, bash -s,
-// ssh host, ...): a reference in an earlier stage of its pipeline is code.
-bool reads_code_from_input(const shell_words& words);
+// An assignment word before a command's name (or standing alone).
+command_refusal check_assignment(const shell_word& word);
+// A redirection's file.
+command_refusal check_redirection_target(const shell_word& word);
 // The word list of `for NAME in ...`.
 command_refusal check_for_list(const shell_word& name, const shell_words& list);
+// A command's name and its arguments (possibly none).
+command_refusal check_simple_command(const shell_words& words, const code_reader& read_code);
+
+// Whether a word of the command names a shell, a program that runs shell
+// code, or a program that could be one (a pattern, a path into /proc): one
+// of them in a pipeline's later stage would read what the earlier ones
+// write as code.
+bool names_a_shell(const shell_words& words);
+// Whether the command is a shell that reads its commands from its input.
+bool reads_code_from_input(const shell_words& words);

@@ -29,6 +29,23 @@ bool is_digit_char(int c) {
 bool is_name_start(int c) {
     return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+// bash takes the letters of the locale's character set for a name's too:
+// where an assignment may start, a byte above ASCII counts as one.
+bool may_be_name_start(int c) {
+    return is_name_start(c) || c >= 0x80;
+}
+bool may_be_name_char(int c) {
+    return may_be_name_start(c) || is_digit_char(c);
+}
+// A name that a value may have been put into: one with a lower-case letter
+// (or a letter above ASCII), or a positional parameter. Names in capitals
+// hold only literal text in a modelled line.
+bool may_hold_a_value(std::string_view name) {
+    if (name.empty() || name == "@" || name == "*") return true;
+    for (unsigned char c : name)
+        if ((c >= 'a' && c <= 'z') || c >= 0x80 || is_digit_char(c)) return true;
+    return false;
+}
 bool is_name_char(int c) {
     return is_name_start(c) || is_digit_char(c);
 }
@@ -85,6 +102,24 @@ bool is_plain(const shell_word& w) {
     return w.literal() && !w.quoted;
 }
 
+// bash expands {a,b} and {1..3} in a word outside quotes; dash does not.
+// Fed the word's unquoted characters: true at the '}' of such a form.
+struct brace_scan {
+    int depth = 0;
+    bool separated = false;  // a ',' or '..' inside the open brace
+    bool unquoted(int c, int next) {
+        if (c == '{') {
+            ++depth;
+        } else if (depth > 0 && (c == ',' || (c == '.' && next == '.'))) {
+            separated = true;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+            return separated;
+        }
+        return false;
+    }
+};
+
 class reader {
    public:
     explicit reader(std::string_view text) : text_(text), limit_(text.size()) {}
@@ -112,8 +147,8 @@ class reader {
     bool has_peeked_ = false;
     token peeked_;
     int depth_ = 0;
-    int unquoted_substitutions_ = 0;  // around the place being read
     std::vector<value_place> places_;
+    long shells_named_ = 0;  // commands so far that name a shell or the like
 
     refusal_cause cause_ = refusal_cause::none;
     std::size_t cause_at_ = 0;
@@ -148,12 +183,9 @@ class reader {
 
     // A reference standing at pos_ in the given place.
     void reference(shell_word& w, value_place place) {
-        if (unquoted_substitutions_ > 0)
-            misplaced(pos_,
-                      "inside a $(...) or `...` outside double quotes, whose output the shell "
-                      "splits (write \"$(...)\")");
         if (!w.reference) w.first_reference = places_.size();
         w.reference = true;
+        w.tainted = true;
         w.quoted = true;
         places_.push_back(place);
         ++pos_;
@@ -248,6 +280,7 @@ class reader {
         shell_word w;
         w.at = pos_;
         bool name_so_far = true;  // only unquoted name characters since the start
+        brace_scan braces;
         for (;;) {
             const int c = here();
             if (!is_mark(c) && is_metachar(c)) break;
@@ -259,9 +292,13 @@ class reader {
                 } else if (c == '+' && ch(pos_ + 1) == '=' && !w.text.empty()) {
                     w.append = true;
                 }
-                if (!(is_name_char(c) && (is_name_start(c) || !w.text.empty())))
+                if (!(may_be_name_char(c) && (may_be_name_start(c) || !w.text.empty())))
                     name_so_far = false;
             }
+            const bool plain =
+                !is_mark(c) && c != '\\' && c != '\'' && c != '"' && c != '$' && c != '`';
+            if (plain && braces.unquoted(c, ch(pos_ + 1)))
+                construct(pos_, "bash's brace expansion {a,b}");
             if (is_mark(c)) {
                 reference(w, value_place::unquoted);
             } else if (c == '\\') {
@@ -275,7 +312,9 @@ class reader {
             } else if (c == '`') {
                 backquoted(w, false);
             } else {
-                if (c == '*' || c == '?' || c == '[') w.glob = true;
+                // A [ is a pattern only with a ] after it.
+                if (c == '*' || c == '?' || (c == ']' && w.text.find('[') != std::string::npos))
+                    w.glob = true;
                 w.text += static_cast<char>(c);
                 ++pos_;
             }
@@ -365,22 +404,27 @@ class reader {
         if (next == '[') construct(start, "bash's $[...]");
         if ((next == '\'' || next == '"') && !in_double)
             construct(start, next == '\'' ? "bash's $'...'" : "bash's $\"...\"");
+        const std::size_t name = pos_ + 1;
         if (is_name_start(next)) {
             pos_ += 2;
             while (is_name_char(here())) ++pos_;
         } else if (is_digit_char(next) || is_special_parameter(next)) {
             pos_ += 2;
-            // The shell's own numbers and flags hold nothing it would split.
-            if (next == '0' || std::strchr("?#$!-", next)) {
-                w.expanded = true;
-                return;
-            }
         } else {
             w.text += '$';  // a $ that starts nothing stands for itself
             ++pos_;
             return;
         }
+        expanded(w, in_double, text_.substr(name, pos_ - name));
+    }
+
+    // The shell's own numbers and flags ($?, $#, $$, $!, $-, $0) hold
+    // nothing a value could put there.
+    void expanded(shell_word& w, bool in_double, std::string_view name) {
         w.expanded = true;
+        if (name == "0" || (name.size() == 1 && std::strchr("?#$!-", name[0]))) return;
+        if (!may_hold_a_value(name)) return;
+        w.tainted = true;
         if (!in_double) w.split = true;
     }
 
@@ -394,6 +438,7 @@ class reader {
         };
         const bool length = here() == '#' && ch(pos_ + 1) != '}';
         if (length) ++pos_;
+        const std::size_t name = pos_;
         if (is_name_start(here())) {
             while (is_name_char(here())) ++pos_;
         } else if (is_digit_char(here())) {
@@ -404,11 +449,13 @@ class reader {
             if (is_mark(here())) misplaced(pos_, "inside ${...}");
             unmodelled();
         }
+        const std::string_view name_text = text_.substr(name, pos_ - name);
         if (here() != '}') {
             if (length) unmodelled();
             if (here() == ':') ++pos_;
             const int op = here();
-            if (op == END || !std::strchr("-=?+#%", op)) unmodelled();
+            if (is_mark(op)) misplaced(pos_, "inside ${...}");
+            if (op <= 0 || !std::strchr("-=?+#%", op)) unmodelled();
             if (ch(pos_ - 1) == ':' && (op == '#' || op == '%')) unmodelled();
             ++pos_;
             if ((op == '#' || op == '%') && here() == op) ++pos_;
@@ -420,8 +467,11 @@ class reader {
             }
         }
         ++pos_;  // the }
-        w.expanded = true;
-        if (!in_double) w.split = true;
+        if (length) {
+            w.expanded = true;  // a number
+        } else {
+            expanded(w, in_double, name_text);
+        }
     }
 
     void substitution(shell_word& w, bool in_double, std::size_t start) {
@@ -429,6 +479,7 @@ class reader {
         while (is_blank(ch(i))) ++i;
         if (ch(i) == '<') construct(start, "bash's $(<FILE)");
         w.substituted = true;
+        w.tainted = true;  // its output may carry a value that reached it
         if (!in_double) w.split = true;
         nested(w, in_double, start, [&] {
             compound_list(true);
@@ -449,6 +500,7 @@ class reader {
             if (c == '\\') construct(close, "a backslash inside `...`");
         }
         w.substituted = true;
+        w.tainted = true;
         if (!in_double) w.split = true;
         const std::size_t outer_limit = limit_;
         pos_ = start + 1;
@@ -471,14 +523,17 @@ class reader {
         // reads its own tokens and leaves none behind.
         const bool had_peeked = has_peeked_;
         has_peeked_ = false;
-        if (!in_double) ++unquoted_substitutions_;
         read_inside();
-        if (!in_double) --unquoted_substitutions_;
         has_peeked_ = had_peeked;
         --depth_;
-        if (places_.size() > references_before && !w.reference) {
+        if (places_.size() == references_before) return;
+        if (!w.reference) {
             w.reference = true;
             w.first_reference = references_before;
+        }
+        if (!in_double && !w.split_reference) {
+            w.split_reference = true;
+            w.split_reference_index = references_before;
         }
     }
 
@@ -534,42 +589,46 @@ class reader {
         }
     }
 
+    // A stage after the first reads what the stages before it write, and
+    // what they write may carry a value: no shell, nor anything that could
+    // be one, may stand anywhere in it.
     void pipeline() {
         if (is_word(peek(), "!")) {
             take();
             if (is_word(peek(), "!")) construct(peek().at, "! twice");
         }
-        bool reference_before = false;
-        for (;;) {
-            const std::size_t references_before = places_.size();
+        long shells_before = shells_named_;
+        for (bool first = true;; first = false) {
             const std::size_t at = peek().at;
-            const bool reads_code = command();
-            if (reads_code && reference_before)
-                stop(refusal_cause::second_shell, at, references_before - 1,
-                     "piped into a shell, which runs it as code");
-            reference_before = reference_before || places_.size() > references_before;
+            command();
+            if (!first && shells_named_ > shells_before)
+                construct(at, "a shell or a program that runs commands, reading from a pipe");
             if (!is_op(peek(), "|")) return;
             take();
+            // Counted before the next stage's first word is read: it may hold
+            // a $(...) that names one.
+            shells_before = shells_named_;
             skip_newlines();
         }
     }
 
-    // True when the command is a shell reading its commands from its input.
-    bool command() {
+    void command() {
         const token& t = peek();
         if (t.kind == token_kind::op && t.op == "(") {
             const std::size_t at = t.at;
             if (ch(at + 1) == '(') construct(at, "((...))");
             take();
             deeper(at);
+            const long shells_before = shells_named_;
             compound_list(false);
             if (!is_op(take(), ")")) construct(at, "a ( without its )");
             --depth_;
-            redirections();
-            return false;
+            redirections(shells_before);
+            return;
         }
         if (t.kind == token_kind::word && is_plain(t.word)) {
             const std::string& w = t.word.text;
+            if (w == "time") return timed();
             if (in_list(w, BASH_RESERVED)) construct(t.at, "bash's " + w);
             if (w == "{") return group("}", [&] {});
             if (w == "if") return group("fi", [&] { if_body(); });
@@ -579,15 +638,31 @@ class reader {
             if (w == "!" || in_list(w, CLOSING_WORDS))
                 construct(t.at, w + " where the shell cannot take it");
         }
-        return simple_command();
+        simple_command();
+    }
+
+    // bash times a whole pipeline, dash runs the program time with the
+    // command as its words: the same commands, unless a compound command or
+    // a ! follows, which dash's time cannot run.
+    void timed() {
+        const std::size_t at = peek().at;
+        const std::size_t after = at + 4;
+        std::size_t i = after;
+        while (is_blank(ch(i))) ++i;
+        const int next = ch(i);
+        if (next == '(' || next == '{' || next == '!' || next == END || next == '\n' ||
+            (next > 0 && std::strchr(";&|", next)))
+            construct(at, "time before a compound command, a ! or nothing");
+        simple_command();
     }
 
     // A compound command: its opening word, what the body reads, its closing
     // word, and redirections after it.
     template <class Body>
-    bool group(const char* closing, Body&& body) {
+    void group(const char* closing, Body&& body) {
         const token opening = take();
         deeper(opening.at);
+        const long shells_before = shells_named_;
         if (opening.word.text == "{") {
             compound_list(false);
         } else {
@@ -595,8 +670,7 @@ class reader {
         }
         expect_word(closing);
         --depth_;
-        redirections();
-        return false;
+        redirections(shells_before);
     }
 
     void if_body() {
@@ -677,11 +751,20 @@ class reader {
         return true;
     }
 
-    void redirections() {
-        while (peek().kind == token_kind::op && is_redirection(peek().op)) redirection(take());
+    // The redirections after a compound command; one that feeds it from a
+    // file a value may name refuses the line when a shell stands inside.
+    void redirections(long shells_before) {
+        bool input_from = false;
+        const std::size_t at = peek().at;
+        while (peek().kind == token_kind::op && is_redirection(peek().op))
+            input_from = redirection(take()) || input_from;
+        if (input_from && shells_named_ > shells_before)
+            construct(at, "a shell that reads its commands from a file a value may name");
     }
 
-    void redirection(const token& op) {
+    // True when the redirection feeds the command's input from a file a
+    // value may name.
+    bool redirection(const token& op) {
         if (op.op == "<<" || op.op == "<<-") construct(op.at, "a here-document (<<)");
         const token target = take();
         if (target.kind != token_kind::word) construct(op.at, "a redirection without its file");
@@ -694,19 +777,23 @@ class reader {
                 is_plain(w) && !w.text.empty() &&
                 (w.text == "-" || w.text.find_first_not_of("0123456789") == std::string::npos);
             if (!descriptor) construct(target.at, "bash's " + op.op + "FILE");
+            return false;
         }
+        refuse(check_redirection_target(target.word));
+        return op.op[0] == '<' && target.word.tainted;
     }
 
     // Assignments and redirections, the name, its arguments and
-    // redirections. True when it reads shell code from its input.
-    bool simple_command() {
+    // redirections.
+    void simple_command() {
         shell_words words;
-        bool prefix = false;  // assignments or redirections before the name
+        bool prefix = false;      // assignments or redirections before the name
+        bool input_from = false;  // standard input from a file a value may name
         const std::size_t at = peek().at;
         for (;;) {
             const token& t = peek();
             if (t.kind == token_kind::op && is_redirection(t.op)) {
-                redirection(take());
+                input_from = redirection(take()) || input_from;
                 if (words.empty()) prefix = true;
                 continue;
             }
@@ -730,8 +817,11 @@ class reader {
             words.push_back(std::move(w));
         }
         if (words.empty() && !prefix) construct(at, "text the shell cannot parse");
-        refuse(check_simple_command(words));
-        return reads_code_from_input(words);
+        refuse(check_simple_command(
+            words, [](std::string_view code) { return analyse_shell_code(code); }));
+        if (names_a_shell(words)) ++shells_named_;
+        if (input_from && reads_code_from_input(words))
+            construct(at, "a shell that reads its commands from a file a value may name");
     }
 };
 
@@ -740,4 +830,8 @@ class reader {
 shell_analysis analyse_shell_text(std::string_view text) {
     if (text.find(REFERENCE_MARK) == std::string_view::npos) return shell_analysis{};
     return reader(text).read();
+}
+
+shell_analysis analyse_shell_code(std::string_view code) {
+    return reader(code).read();
 }

@@ -48,3 +48,7 @@ constexpr char REFERENCE_MARK = '\0';
 // Reads a command line, REFERENCE_MARK where each reference stands. A line
 // without references is accepted as it is: it is the script's own code.
 shell_analysis analyse_shell_text(std::string_view text);
+// Reads literal code that a line with a reference hands to a second shell
+// (sh -c '...', trap '...'): it is judged as the line is, its parameters
+// as ones that may hold a value.
+shell_analysis analyse_shell_code(std::string_view code);

@@ -52,6 +52,12 @@ bool mark_references(const char* line, std::string& marked, std::vector<referenc
     return true;
 }
 
+bool has_byte_above_ascii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
 }  // namespace
 
 shell_line prepare_shell_line(const char* line, const reference_values& values) {
@@ -67,6 +73,18 @@ shell_line prepare_shell_line(const char* line, const reference_values& values) 
     for (std::size_t i = 0; i < marked.size(); ++i)
         if (marked[i] == REFERENCE_MARK) out.reference_at.push_back(i);
     out.analysis = analyse_shell_text(marked);
+    if (out.analysis.accepted() && !refs.empty() && !locale_reads_bytes_alone() &&
+        has_byte_above_ascii(marked)) {
+        out.analysis.cause = refusal_cause::construct;
+        out.analysis.what =
+            "a character above ASCII, which the shell may read together with the byte after it "
+            "in this locale's character set";
+    }
+    // A reader that accepted the line gave every reference its place.
+    if (out.analysis.accepted() && out.analysis.places.size() != refs.size()) {
+        out.analysis.cause = refusal_cause::construct;
+        out.analysis.what = "text the reader could not follow";
+    }
     if (!out.analysis.accepted()) {
         out.refusal = shell_refusal::unsafe_place;
         return out;
