@@ -22,6 +22,7 @@
 #include "interp/engine.h"
 #include "interp/lookup.h"
 #include "interp/menu_loop.h"
+#include "interp/variables.h"
 #include "mjonot.h"
 #include "screen/screen.h"
 #include "script/codes.h"
@@ -327,7 +328,7 @@ void explain_an_empty_run(long keys_before) {
 void print_variables(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const std::string cp437_name = locale_text_to_cp437(name);
-        const char* value = name.empty() ? nullptr : get_var(cp437_name.c_str());
+        const char* value = name.empty() ? nullptr : get_variable(cp437_name.c_str());
         if (!value) {
             std::fprintf(stderr, "valikko: --print: there is no variable '%s'\n", name.c_str());
             std::putchar('\n');

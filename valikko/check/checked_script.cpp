@@ -14,7 +14,7 @@ extern const APP_FUNC demo_app_funcs[] __attribute__((weak));
 
 namespace {
 
-constexpr int NAME_BUFFER_SIZE = 80;  // as find_var brackets a name
+constexpr int NAME_BUFFER_SIZE = 80;  // as find_variable brackets a name
 constexpr std::size_t LONGEST_SHOWN = 60;
 
 }  // namespace

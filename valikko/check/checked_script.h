@@ -42,7 +42,7 @@ struct checked_script {
     // is all a lookup can be made for here).
     const MENU* section_named(const char* name) const;
     long line_of(const MENU* section) const;
-    // The section find_var looks a variable's name up in: the first that
+    // The section find_variable looks a variable's name up in: the first that
     // matches the bracketed name.
     const MENU* variable_section(const char* name) const;
     bool has_app_function(const char* name) const;
@@ -64,7 +64,7 @@ struct checked_script {
     std::unordered_set<std::string> unknown_lookups_;
 };
 
-// Whether the section holds a variable's value, as find_var asks it: a
+// Whether the section holds a variable's value, as find_variable asks it: a
 // variable section whose first item has a value or a length.
 bool holds_value(const MENU* section);
 

@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "interp/commands.h"
 #include "interp/engine.h"
+#include "interp/variables.h"
 #include "mjonot.h"
 #include "screen/screen.h"
 #include "script/codes.h"
@@ -246,7 +247,7 @@ int16_t edit_field(char* text, int16_t size, edit_filter filter) {
 }
 
 char* edit_var(const char* name, edit_filter filter) {
-    MENU_ITEM* item = find_var(name);
+    MENU_ITEM* item = find_variable(name);
     if (!item) return nullptr;
     edit_field(item->text, item->size, filter);
     return item->text;

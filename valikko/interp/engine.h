@@ -45,7 +45,7 @@ using clock_func = std::tm (*)();
 struct engine_state {
     // The loaded script, the current section and the section stack.
     MENU_TABLE table{};
-    // The call arguments 0-9, shared by every lookup; written through set_arg.
+    // The call arguments 0-9, shared by every lookup; written through set_argument.
     char arg_slots[ARG_SLOTS][ARG_SIZE]{};
     bool exit_requested = false;
     int16_t exit_code = 0;  // what Exit gave, once exit_requested

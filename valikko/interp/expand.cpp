@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "interp/engine.h"
+#include "interp/lookup.h"
+#include "interp/variables.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
-#include "valikko.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int LONGEST_NAME = 78;
 const char empty_text[] = "";
 
 // A reference inside a variable name is expanded by a nested expansion
-// (find_var -> find_menu -> expand_text), and a value can bring such names
+// (find_variable -> find_menu -> expand_text), and a value can bring such names
 // back again and again. The nesting and the lookups of one outermost
 // expansion are bounded; past a bound, references stand for nothing.
 class expansion_scope {
@@ -65,7 +66,7 @@ const char* variable_value(const char* first, long length) {
     char name[NAME_BUFFER_SIZE];
     std::memcpy(name, first, static_cast<size_t>(length));
     name[length] = 0;
-    const char* value = get_var(name);
+    const char* value = get_variable(name);
     return value ? value : empty_text;
 }
 
@@ -96,8 +97,8 @@ const char* resolve_reference(const char* first, const char* last) {
     long length = last - first + 1;
     if (length <= 0) return empty_text;
     // The closing code that follows the body ends the number.
-    if (is_digit(*first)) return get_arg(leading_int16(first));
-    if (*first == '%') return get_arg(leading_int16(first + 1));
+    if (is_digit(*first)) return get_argument(leading_int16(first));
+    if (*first == '%') return get_argument(leading_int16(first + 1));
     if (length > LONGEST_NAME) return empty_text;
     if (engine().expansion_depth == 0) {
         // Called on its own, not from an expansion: a budget of its own.

@@ -15,6 +15,7 @@
 #include "interp/menu_loop.h"
 #include "interp/scoped_text.h"
 #include "interp/system_command.h"
+#include "interp/variables.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
@@ -125,15 +126,16 @@ void append_literal(std::string& out, const char* begin, const char* end) {
 void format_value(char* buffer, char type, const char* name, const char* format) {
     switch (type) {
         case 'c': {
-            const char* text = get_var(name);
+            const char* text = get_variable(name);
             std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, text ? text : "(null)");
             break;
         }
         case 'd':
-            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, get_var_real(name));
+            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, get_variable_real(name));
             break;
         case 'i':
-            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format, static_cast<int>(get_var_int(name)));
+            std::snprintf(buffer, FORMAT_BUFFER_SIZE, format,
+                          static_cast<int>(get_variable_int(name)));
             break;
         default:
             break;
@@ -206,7 +208,7 @@ const char* cmd_run(char* command) {
 }
 
 const char* cmd_argument(char* command) {
-    return get_arg(leading_int16(command_operand(command, cmd_argument)));
+    return get_argument(leading_int16(command_operand(command, cmd_argument)));
 }
 
 const char* cmd_increment(char* command) {
@@ -215,7 +217,7 @@ const char* cmd_increment(char* command) {
     double step = separator ? leading_real(separator + 1) : 1.0;
     char* end = separator ? separator : command + std::strlen(command);
     temporary_cut cut(end);
-    set_var_real(name, get_var_real(name) + step);
+    set_variable_real(name, get_variable_real(name) + step);
     return nullptr;
 }
 
@@ -224,7 +226,7 @@ const char* cmd_assign(char* command) {
     char* separator = find_separator(name);
     if (!separator) return nullptr;
     temporary_cut cut(separator);
-    set_var(name, separator + 1);
+    set_variable(name, separator + 1);
     return nullptr;
 }
 
@@ -321,7 +323,7 @@ const char* cmd_read_line(char* command) {
     FILE* file = open_regular_file(cp437_to_locale_text(decoded_text(file_name)).c_str());
     if (!file) return nullptr;
     char line[READ_LINE_SIZE];
-    if (read_first_line(file, line)) set_var(separator + 1, line);
+    if (read_first_line(file, line)) set_variable(separator + 1, line);
     std::fclose(file);
     return nullptr;
 }

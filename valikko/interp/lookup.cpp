@@ -9,7 +9,6 @@
 #include "interp/scoped_text.h"
 #include "mjonot.h"
 #include "script/codes.h"
-#include "valikko.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ int16_t capture_args(const char* name) {
     int16_t stored = 0;
     for (int16_t slot = 0; left > 0; ++slot) {
         const char* piece = palanen(nullptr, argument_separators, &left);
-        if (slot < ARG_SLOTS && set_arg(slot, piece) == 0) ++stored;
+        if (slot < ARG_SLOTS && set_argument(slot, piece) == 0) ++stored;
     }
     // The split ran over this function's own copy: leave the shared
     // tokenizer at the end of an empty text, so that a later continuation
@@ -58,14 +57,14 @@ int16_t capture_args(const char* name) {
     return stored;
 }
 
-int16_t set_arg(int16_t n, const char* text) {
+int16_t set_argument(int16_t n, const char* text) {
     if (!text) return 0;
     if (n < 0 || n >= ARG_SLOTS) return 1;
     kopioi_jono(engine().arg_slots[n], ARG_SIZE, text);
     return 0;
 }
 
-const char* get_arg(int16_t n) {
+const char* get_argument(int16_t n) {
     if (n < 0 || n >= ARG_SLOTS) return NO_TEXT;
     return engine().arg_slots[n];
 }

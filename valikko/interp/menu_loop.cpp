@@ -8,10 +8,10 @@
 #include "interp/commands.h"
 #include "interp/engine.h"
 #include "interp/lookup.h"
+#include "interp/variables.h"
 #include "mjonot.h"
 #include "screen/screen.h"
 #include "script/codes.h"
-#include "valikko.h"
 
 namespace {
 
@@ -194,12 +194,12 @@ int16_t show_message(MENU* section) {
     show_section(section);
     const bool hooks = type_in_set(message_hook_types, section->type);
     if (hooks) show_section_by_name("[MessageEnd]");
-    set_var_int("msg", 0);
+    set_variable_int("msg", 0);
     if (section->choosable == 0) return 0;
     int16_t answer = 0;
     choose_item(section, MESSAGE_ANSWER_KEYS, &answer);
     if (hooks) show_section_by_name("[MessageExit]");
-    set_var_int("msg", answer);
+    set_variable_int("msg", answer);
     return answer;
 }
 

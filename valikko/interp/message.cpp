@@ -23,7 +23,7 @@ MENU* find_message(const char* name, const char* suffix) {
 
 // Slots 0 upwards; an absent argument leaves its slot as it was.
 int16_t message_with_args(const char* name, int16_t n, const char* const (&args)[6]) {
-    for (int16_t slot = 0; slot < 6; ++slot) set_arg(slot, args[slot]);
+    for (int16_t slot = 0; slot < 6; ++slot) set_argument(slot, args[slot]);
     return message(name, n);
 }
 

@@ -8,8 +8,8 @@
 #include "interp/commands.h"
 #include "interp/expand.h"
 #include "interp/scoped_text.h"
+#include "interp/variables.h"
 #include "script/codes.h"
-#include "valikko.h"
 
 namespace {
 
@@ -44,14 +44,14 @@ shell_line prepare_system_line(const char* line) {
 
 void run_system_command(const char* command, system_values values) {
     if (!command || !is_system_command(command)) {
-        set_var_int("ret", -1);
+        set_variable_int("ret", -1);
         return;
     }
     const char* line = command + operand_offset(cmd_system);
     const shell_line prepared = values == system_values::script
                                     ? prepare_system_line(line)
                                     : prepare_shell_line(line, no_value);
-    set_var_int("ret", run_shell_line(prepared));
+    set_variable_int("ret", run_shell_line(prepared));
 }
 
 shell_line judge_system_command(const char* command) {

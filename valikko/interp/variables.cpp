@@ -1,4 +1,6 @@
 // Variables: the value buffers of the first items of variable sections.
+#include "interp/variables.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "interp/lookup.h"
 #include "mjonot.h"
 #include "script/number.h"
-#include "valikko.h"
 
 namespace {
 
@@ -19,19 +20,19 @@ template <class Number>
 int16_t write_var(const char* name, const char* format, Number value) {
     char text[20];
     std::snprintf(text, sizeof text, format, value);
-    return set_var(name, text);
+    return set_variable(name, text);
 }
 
 // The leading number of a variable's value; zero when there is no variable.
 template <class Number>
 Number read_var(const char* name, Number (*leading_number)(const char*)) {
-    const char* text = get_var(name);
+    const char* text = get_variable(name);
     return text ? leading_number(text) : Number{};
 }
 
 }  // namespace
 
-MENU_ITEM* find_var(const char* name) {
+MENU_ITEM* find_variable(const char* name) {
     if (!name) return nullptr;
     char bracketed[NAME_BUFFER_SIZE];
     bracket_name(bracketed, NAME_BUFFER_SIZE, name, nullptr);
@@ -42,8 +43,8 @@ MENU_ITEM* find_var(const char* name) {
     return &section->items[0];
 }
 
-int16_t set_var(const char* name, const char* value) {
-    MENU_ITEM* item = find_var(name);
+int16_t set_variable(const char* name, const char* value) {
+    MENU_ITEM* item = find_variable(name);
     if (!item) return 1;
     // A value that lies in the buffer itself (a variable set from its own
     // value) is moved to the front, or emptying the buffer would lose it.
@@ -58,23 +59,23 @@ int16_t set_var(const char* name, const char* value) {
     return 0;
 }
 
-char* get_var(const char* name) {
-    MENU_ITEM* item = find_var(name);
+char* get_variable(const char* name) {
+    MENU_ITEM* item = find_variable(name);
     return item ? item->text : nullptr;
 }
 
-int16_t set_var_int(const char* name, int16_t n) {
+int16_t set_variable_int(const char* name, int16_t n) {
     return write_var(name, "%d", n);
 }
 
-int16_t get_var_int(const char* name) {
+int16_t get_variable_int(const char* name) {
     return read_var(name, leading_int16);
 }
 
-int16_t set_var_real(const char* name, double x) {
+int16_t set_variable_real(const char* name, double x) {
     return write_var(name, "%g", x);
 }
 
-double get_var_real(const char* name) {
+double get_variable_real(const char* name) {
     return read_var(name, leading_real);
 }
