@@ -1,4 +1,5 @@
-// Messages: how an application shows a message section of the script.
+// Messages (valikko.h): how an application shows a message section of the
+// script. The engine shows its own with show_message.
 //
 // A message is called by a base name and a number: Dos and 1 look up [Dos1]
 // first and [Dos*] after it, so one wildcard section can answer every number.
