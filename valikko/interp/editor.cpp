@@ -218,11 +218,11 @@ const char* cmd_edit(char* command) {
         codes = separator + 1;
     }
     filter_codes_scope scope(codes);
-    edit_var(name, filter_text);
+    edit_variable(name, filter_text);
     return nullptr;
 }
 
-int16_t edit_field(char* text, int16_t size, edit_filter filter) {
+int16_t run_field_editor(char* text, int16_t size, edit_filter filter) {
     if (!text || size < 1) return KEY_ESC;
     field_edit field{};
     field.text = text;
@@ -246,9 +246,9 @@ int16_t edit_field(char* text, int16_t size, edit_filter filter) {
     }
 }
 
-char* edit_var(const char* name, edit_filter filter) {
+char* edit_variable(const char* name, edit_filter filter) {
     MENU_ITEM* item = find_variable(name);
     if (!item) return nullptr;
-    edit_field(item->text, item->size, filter);
+    run_field_editor(item->text, item->size, filter);
     return item->text;
 }

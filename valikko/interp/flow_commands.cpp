@@ -20,7 +20,6 @@
 #include "script/codes.h"
 #include "script/number.h"
 #include "script/utf8.h"
-#include "valikko.h"
 
 namespace {
 
@@ -265,7 +264,7 @@ const char* cmd_push(char* command) {
 }
 
 const char* cmd_exit(char* command) {
-    request_exit(leading_int16(command_operand(command, cmd_exit)));
+    request_menu_exit(leading_int16(command_operand(command, cmd_exit)));
     return nullptr;
 }
 

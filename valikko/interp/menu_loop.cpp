@@ -102,10 +102,9 @@ void header_name(char* name, std::size_t size, int16_t item) {
                   static_cast<char>(CODE_NAME_CLOSE));
 }
 
-int16_t request_exit(int16_t code) {
+void request_menu_exit(int16_t code) {
     engine().exit_code = code;
     engine().exit_requested = true;
-    return 0;
 }
 
 bool exit_requested() {

@@ -24,7 +24,9 @@ using display_func = int16_t (*)(MENU*);
 const char* call_section(const char* name, display_func display);
 const char* show_section_by_name(const char* name);
 
-// request_exit is in valikko.h.
+// Ends the menu loop when it next looks at the exit flag, with the number
+// Exit gives (valikko.h's request_exit is this).
+void request_menu_exit(int16_t code);
 bool exit_requested();
 // The number the exit was requested with; -1 while none is.
 int16_t exit_code();
