@@ -454,7 +454,7 @@ std::string own_script_name(const char* argv0) {
     return directory + "/" + base;
 }
 
-int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs) {
+int16_t run_program(int argc, char** argv, const APP_FUNC* app_funcs) {
     try {
         command_line line;
         if (!parse_command_line(argc, argv, line)) {
@@ -488,7 +488,7 @@ int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs) {
     }
 }
 
-int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs) {
+int16_t run_script_file(const char* file_name, const APP_FUNC* app_funcs) {
     try {
         return static_cast<int16_t>(run_script(file_name, app_funcs, run_options{}));
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,11 @@
 #include "interp/app.h"
 #include "script/loader.h"
 
+// valikko.h's run_menu_program and run_menu_file: the command line, its
+// options and the script it names; a script file with no options.
+int16_t run_program(int argc, char** argv, const APP_FUNC* app_funcs);
+int16_t run_script_file(const char* file_name, const APP_FUNC* app_funcs);
+
 FILE* open_menu_file(const char* name, const char* ext, const char* mode, char** base_name_out);
 // Opens the script with open_menu_file(file_name, ".mnu", "rt") and loads it
 // into the engine's MENU_TABLE: a load_status.
@@ -17,7 +22,7 @@ int16_t load_menu_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app
 // As load_menu_file, for a script's text in memory, length bytes.
 int16_t load_menu_text(const char* text, std::size_t length, MENU_RUN* run,
                        const APP_FUNC* app_funcs);
-// As run_menu_file, for a script's text in memory, length bytes.
+// As run_script_file, for a script's text in memory, length bytes.
 int16_t run_menu_text(const char* text, std::size_t length, const APP_FUNC* app_funcs);
 const char* load_error_text(int16_t code);
 const char* load_error_name(int16_t code);
