@@ -3,6 +3,9 @@
 // An application links the engine, supplies main() and a table of named
 // functions (APP_FUNC rows), and talks to the user through the message
 // sections of its menu script and through script variables.
+//
+// In the engine's sources each part below is defined in api/, a file per
+// part; a function added here is defined there.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,11 @@
 // their stack. The application interface keeps its context-free functions;
 // they all work on this state.
 //
+// screen_memory() is declared in screen/ and defined here, with the state:
+// the one call from a layer to one above it, which the layer test names.
+// The screen layer's functions take no state, and one reset makes the
+// screen's part anew with the rest.
+//
 // Every member starts as zero bytes, so the state lies in .bss: nothing is
 // done for it at start, and a large buffer costs nothing until a call uses
 // it.
