@@ -27,7 +27,7 @@ shell            -> console script screen
 interp           -> console script screen shell
 check            -> console script shell interp
 run              -> console console/terminal script screen interp check
-api              -> console script screen interp run
+api              -> interp run
 '
 
 # Calls up an edge, each with its reason.
