@@ -162,7 +162,7 @@ class generator {
     // What is left of the one refused thing goes at the end.
     std::string finish(std::string text) {
         if (!hostile_left_) return text;
-        return text + "; " + hostile();
+        return text + "; " + hostile(runs::yes);
     }
 
     // `status` is the exit status of what was made, where it runs: every
@@ -204,7 +204,7 @@ class generator {
 
     // The one thing to refuse: a place that takes no value, or a construct
     // outside the grammar around a list the reader would accept.
-    std::string hostile() {
+    std::string hostile(runs live) {
         hostile_left_ = false;
         switch (r_.below(5)) {
             case 0:
@@ -214,7 +214,7 @@ class generator {
             case 2:
                 return refused_flow();
             default:
-                return unmodelled(runs::yes, DEEPEST - 1);
+                return unmodelled(live, DEEPEST - 1);
         }
     }
 
@@ -345,8 +345,8 @@ class generator {
                 note("(( ))");
                 return "(( 1 )) && " + list(live, d);
             case 6:
-                note("time");
-                return "time " + list(live, d);
+                note("time { }");
+                return "time { " + list(live, d) + "; }";
             case 7:
                 note("coproc");
                 return "coproc { " + list(live, d) + "; }";
@@ -403,13 +403,18 @@ class generator {
         const std::size_t pick = r_.below(20);
         if (pick < 7) return print(live);
         if (pick < 9) return data(live);
-        if (pick == 9 || pick == 10) return hostile_left_ ? hostile() : print(live);
+        if (pick == 9 || pick == 10) return hostile_left_ ? hostile(live) : print(live);
         if (pick < 13) return flow(live);
         if (pick < 15) {
             note("case word");
             return "case \x01 in x) :;; *) " + print(both(live, runs::maybe)) + ";; esac";
         }
         if (pick < 17 && depth < DEEPEST) return "{ " + print(live) + "; }";
+        if (pick == 17) {
+            // dash runs the program time, which may not be there.
+            note("time");
+            return "{ time " + print(both(live, runs::maybe)) + "; } 2>sink || :";
+        }
         return r_.chance(50) ? ":" : "true";
     }
 
@@ -422,10 +427,10 @@ class generator {
             "test -n x\x01",
             "[ \x01 = \x01 ]",
             "[ ! -f \x01 ]",
-            "cd . && : \x01",
+            "{ cd . && : \x01; }",
             "true > sink \x01",
             ": < /dev/null \x01 2>&1",
-            "command -v \x01 >sink; :",
+            "{ command -v \x01 >sink; :; }",
         };
         (void)live;
         note("data");
