@@ -1,6 +1,7 @@
 // The script checker: each kind of finding with a script that gives it, and
 // scripts that give none.
 #include "check/check.h"
+#include "interp/engine.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -447,8 +448,10 @@ TEST(CheckTest, AnApplicationChecksAgainstItsOwnFunctions) {
     EXPECT_EQ(
         findings_for(script),
         "s.mnu:4: warning: no application function Laske for the action" + OWN_PROGRAM + "\n");
+    engine().settings.application = true;  // as run_app_program sets it
     EXPECT_EQ(findings_for(script, own),
               "s.mnu:5: warning: no application function Talletus for the action\n");
+    engine().settings.application = false;
 }
 
 TEST(CheckTest, RunTimeSemanticsGiveNoFinding) {

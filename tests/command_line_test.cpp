@@ -104,6 +104,9 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
     for (const char* word : {"--check", "--print", "--exit-code", "--version", "Exit status"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     EXPECT_EQ(help.err, "");
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << "a line of --help over 80 columns: " << line;
 
     const Result version = run("--version");
     EXPECT_EQ(version.status, 0);
@@ -118,6 +121,13 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
         {"-x", "valikko: unknown option '-x'\n"},
         {"menu --bogus", "valikko: unknown option '--bogus'\n"},
         {"--print", "valikko: option '--print' needs the names of variables\n"},
+        {"a b", "valikko: one script at a time: 'b' is one too many\n"},
+        {"-c ls", "valikko: option '-c' is for a menu shell only (--restricted)\n"},
+        {"--idle-timeout 0 a",
+         "valikko: --idle-timeout needs a whole number of seconds, not '0'\n"},
+        {"--keys '<Bogus>' a",
+         "valikko: --keys: '<' starts no key name (write <lt> for the character)\n"},
+        {"--screen=html --keys 1 a", "valikko: --screen takes =ansi or nothing, not 'html'\n"},
     };
     for (const Case& c : errors) {
         const Result result = run(c.arguments);
@@ -127,6 +137,45 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
                   std::string(c.message) + "Try 'valikko --help' for more information.\n")
             << c.arguments;
     }
+}
+
+// A name that starts with '/' is the file it names; the current directory's
+// file of the same name wins only over a relative name, and then it is said.
+TEST_F(CommandLineTest, AnAbsoluteNameIsTheFileItNames) {
+    fs::create_directories(dir_ / "menus");
+    write_file(dir_ / "ask.mnu", "[] Nykyinen\n1|1|@Exit 3@\n");
+    write_file(dir_ / "menus/ask.mnu", "[] Nimetty\n1|1|@Exit 4@\n");
+    const Result absolute = run("--exit-code '" + (dir_ / "menus/ask").string() + "'", "1");
+    EXPECT_EQ(absolute.status, 4);
+    EXPECT_EQ(absolute.err, "");
+    const Result relative = run("--exit-code menus/ask", "1");
+    EXPECT_EQ(relative.status, 3);
+    EXPECT_EQ(relative.err,
+              "valikko: using 'ask.mnu' in the current directory for 'menus/ask.mnu'\n");
+}
+
+TEST_F(CommandLineTest, ABinaryFileIsNoMenuScript) {
+    write_file(dir_ / "x.mnu", std::string("[] Valikko\n\0\x7F"
+                                           "ELF\n1|1|\n",
+                                           18));
+    const Result runs = run("x");
+    EXPECT_EQ(runs.status, 1);
+    EXPECT_EQ(runs.out, "");
+    EXPECT_EQ(runs.err, "valikko: 'x.mnu' is not a menu script (it holds NUL bytes)\n");
+}
+
+// With --print standard output holds the values and nothing else, also
+// with no terminal anywhere; a load error's line goes to standard error.
+TEST_F(CommandLineTest, WithPrintStandardOutputHoldsTheValuesAlone) {
+    write_file(dir_ / "ask.mnu", "[answer]=|10\n[] Kysymys\nK|K|@=answer;kyll\x84@@Exit@\n");
+    const Result asked = run("--print answer ask", "K");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.out, "kyll\xC3\xA4\n");
+    const Result missing = run("--print answer nosuch");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Tiedostoa .mnu ei l\xC3\xB6ydy\n"), std::string::npos)
+        << missing.err;
 }
 
 TEST_F(CommandLineTest, CheckReportsFindingsAndRunsNothing) {
@@ -228,10 +277,23 @@ TEST_F(CommandLineTest, ExitCodeBecomesTheStatusOnRequest) {
         const char* keys;
         int status;
     } cases[] = {
-        {"--exit-code ask", "K", 0},  {"--exit-code ask", "E", 1},
-        {"--exit-code ask", "I", 44}, {"ask", "E", 0},
-        {"--exit-code ask", "", 0},  // input ended: no Exit
+        {"--exit-code ask", "K", 0},
+        {"--exit-code ask", "E", 1},
+        {"--exit-code ask", "I", 44},
+        {"ask", "E", 0},
+        // Without Exit: the keys ran out, or no key was ever waited for.
+        {"--exit-code ask", "", 66},
+        {"ask", "", 0},
+        {"--exit-code empty", "", 65},
+        {"--exit-code bom", "", 65},
+        {"--exit-code nostart", "", 65},
+        {"--exit-code nochoice", "K", 65},
+        {"empty", "", 0},
     };
+    write_file(dir_ / "empty.mnu", "");
+    write_file(dir_ / "bom.mnu", "\xEF\xBB\xBF");
+    write_file(dir_ / "nostart.mnu", "[A]\nx|X|\n");
+    write_file(dir_ / "nochoice.mnu", "[] Otsikko\n");
     for (const Case& c : cases)
         EXPECT_EQ(run(c.arguments, c.keys).status, c.status) << c.arguments << " " << c.keys;
 }

@@ -312,8 +312,8 @@ TEST_F(EntryTest, ProgramExitStatusesAndLoadErrorLines) {
         // Outside UTF-8 no raw CP437 byte: ö is not ASCII.
         {"C", "nosuch", 1, "Tiedostoa .mnu ei l?ydy\n"},
         {"C.UTF-8", "many", 2, "[S300]: Ylitettiin menujen maksimim\xC3\xA4\xC3\xA4r\xC3\xA4\n"},
-        {"C.UTF-8", "many.mnu extra arguments", 2,
-         "[S300]: Ylitettiin menujen maksimim\xC3\xA4\xC3\xA4r\xC3\xA4\n"},
+        // One script at a time: a second is a usage error.
+        {"C.UTF-8", "many.mnu extra arguments", 64, ""},
         {"C.UTF-8", "empty", 0, ""},
         // Without an argument the program looks for its own name.
         {"C.UTF-8", "", 1, "Tiedostoa .mnu ei l\xC3\xB6ydy\n"},

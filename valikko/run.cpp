@@ -1,6 +1,6 @@
 #include "run.h"
 
-#include <getopt.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "check/check.h"
+#include "console/audit_log.h"
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/terminal/terminal_console.h"
@@ -24,25 +24,12 @@
 #include "interp/menu_loop.h"
 #include "interp/variables.h"
 #include "mjonot.h"
+#include "program.h"
 #include "screen/screen.h"
 #include "script/codes.h"
 #include "valikko.h"
 
-#ifndef VALIKKO_VERSION
-#define VALIKKO_VERSION "unknown"
-#endif
-
 namespace {
-
-// Exit statuses besides 0 and the load codes 1-3.
-constexpr int EXIT_TERMINAL = 4;
-constexpr int EXIT_USAGE = 64;
-
-// What a run does besides running the menus, from the command line.
-struct run_options {
-    std::vector<std::string> print_names;  // --print
-    bool exit_code = false;                // --exit-code
-};
 
 // A file the lookup tried and did not use, and why.
 struct open_attempt {
@@ -77,8 +64,8 @@ bool planted_by_someone_else(FILE* file, const char* path) {
     else if (info.st_mode & (S_IWGRP | S_IWOTH))
         why = "others can write to it";
     if (!why) return false;
-    std::fprintf(stderr, "valikko: warning: not using '%s' in the current directory: %s", path,
-                 why);
+    std::fprintf(stderr, "%s: warning: not using '%s' in the current directory: %s", program_name(),
+                 path, why);
     if (info.st_uid == getuid()) std::fprintf(stderr, " (chmod go-w '%s' to use it)", path);
     std::fputc('\n', stderr);
     return true;
@@ -104,9 +91,22 @@ FILE* open_with_mode(const char* path, const char* mode, std::vector<open_attemp
     return file;
 }
 
+// Says which file a name with a directory part stands for when the current
+// directory's file of the same name is taken instead of the named one.
+void tell_current_directory_file(const char* base, const char* derived) {
+    struct stat named {
+    }, used{};
+    if (stat(derived, &named) == 0 && stat(base, &used) == 0 && named.st_dev == used.st_dev &&
+        named.st_ino == used.st_ino)
+        return;
+    std::fprintf(stderr, "%s: using '%s' in the current directory for '%s'\n", program_name(), base,
+                 derived);
+}
+
 // As open_script; opened_path, when given, is set to the path that opened.
 FILE* open_script(const char* name, const char* ext, const char* mode, char** base_name_out,
-                  std::vector<open_attempt>* attempts, const char** opened_path = nullptr) {
+                  std::vector<open_attempt>* attempts, const char** opened_path = nullptr,
+                  script_lookup lookup = script_lookup::standard) {
     char* const derived = engine().derived_name;
     if (base_name_out) *base_name_out = nullptr;
     if (!name) return nullptr;
@@ -125,13 +125,15 @@ FILE* open_script(const char* name, const char* ext, const char* mode, char** ba
     struct stat refused {};
     bool was_refused = false;
     const char* path = base;
-    if (base != derived && *base) {
+    const bool in_current_directory = lookup == script_lookup::standard && base != derived && *base;
+    if (in_current_directory) {
         file = open_with_mode(base, mode, attempts);
         if (file && planted_by_someone_else(file, base)) {
             was_refused = fstat(fileno(file), &refused) == 0;
             std::fclose(file);
             file = nullptr;
         }
+        if (file) tell_current_directory_file(base, derived);
     }
     if (!file) {
         path = derived;
@@ -157,9 +159,12 @@ void append_decoded(char* dest, int16_t size, const char* text) {
 }
 
 int16_t load_script_file(const char* file_name, MENU_RUN* run, const APP_FUNC* app_funcs,
-                         std::vector<open_attempt>* attempts) {
+                         std::vector<open_attempt>* attempts,
+                         script_lookup lookup = script_lookup::standard,
+                         std::string* opened = nullptr) {
     const char* path = nullptr;
-    FILE* file = open_script(file_name, ".mnu", "rt", nullptr, attempts, &path);
+    FILE* file = open_script(file_name, ".mnu", "rt", nullptr, attempts, &path, lookup);
+    if (file && opened) *opened = path;
     if (!file) return LOAD_CANNOT_OPEN;
     if (run) run->app_funcs = app_funcs;
     const load_status status = load_script(file, menu_table(), app_funcs);
@@ -203,106 +208,7 @@ void cut_at(std::string& text, const char* what) {
     if (found != std::string::npos) text.erase(found);
 }
 
-// --- Options ------------------------------------------------------------
-
-const char USAGE[] =
-    "Usage: valikko [--print NAME[,NAME...]] [--exit-code] [--] [SCRIPT]\n"
-    "       valikko --check FILE...\n"
-    "Shows the menus of a menu script and does what the user chooses.\n"
-    "\n"
-    "  --check          check each FILE as it would be loaded, run nothing, and print\n"
-    "                   one line per finding: FILE:LINE: warning: WHAT\n"
-    "  --print NAMES    when the run ends, print the value of each named variable\n"
-    "                   (names separated by commas), one line each\n"
-    "  --exit-code      end with the number the script gives to Exit (its low 8 bits)\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "  --               end of options: a SCRIPT name may start with '-'\n"
-    "\n"
-    "SCRIPT gets \".mnu\" when its name has no extension. When it has a directory part,\n"
-    "its base name is tried in the current directory first. Without SCRIPT the script is\n"
-    "named after the program as it was started (valikko.mnu), in the current directory\n"
-    "or else beside the program. A script in the current directory is used only when it\n"
-    "is the user's or root's and writable by neither group nor others.\n"
-    "The screen goes to standard output, or to /dev/tty when that is no terminal; keys\n"
-    "come from standard input.\n"
-    "\n"
-    "Exit status: 0 done; 1 the script cannot be opened; 2 more than 300 sections;\n"
-    "3 out of memory; 4 the terminal cannot show the menu; 64 a usage error.\n"
-    "With --check: 0 no findings, 1 findings, 2 a file cannot be read.\n"
-    "With --exit-code: the script's number after a successful load.\n";
-
-enum option_code { OPTION_CHECK = 1, OPTION_PRINT, OPTION_EXIT_CODE, OPTION_HELP, OPTION_VERSION };
-
-const option LONG_OPTIONS[] = {
-    {"check", no_argument, nullptr, OPTION_CHECK},
-    {"print", required_argument, nullptr, OPTION_PRINT},
-    {"exit-code", no_argument, nullptr, OPTION_EXIT_CODE},
-    {"help", no_argument, nullptr, OPTION_HELP},
-    {"version", no_argument, nullptr, OPTION_VERSION},
-    {nullptr, 0, nullptr, 0},
-};
-
-struct command_line {
-    int action = 0;  // OPTION_CHECK, OPTION_HELP, OPTION_VERSION or 0: run
-    run_options run;
-    std::vector<char*> operands;
-};
-
-void split_names(const char* list, std::vector<std::string>& names) {
-    std::string all = list;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = all.find(',', start);
-        names.push_back(all.substr(start, comma - start));
-        if (comma == std::string::npos) return;
-        start = comma + 1;
-    }
-}
-
-// False, with the reason on standard error, for a usage error.
-bool parse_command_line(int argc, char** argv, command_line& line) {
-    if (argc < 1 || !argv) return true;
-    optind = 0;  // a fresh scan, also when called again
-    opterr = 0;
-    for (;;) {
-        const int code = getopt_long(argc, argv, "", LONG_OPTIONS, nullptr);
-        if (code == -1) break;
-        switch (code) {
-            case OPTION_PRINT:
-                split_names(optarg, line.run.print_names);
-                break;
-            case OPTION_EXIT_CODE:
-                line.run.exit_code = true;
-                break;
-            case OPTION_CHECK:
-            case OPTION_HELP:
-            case OPTION_VERSION:
-                if (!line.action || code == OPTION_HELP) line.action = code;
-                break;
-            default: {
-                const char* word = argv[optind - 1];
-                if (optopt == OPTION_PRINT)
-                    std::fprintf(stderr,
-                                 "valikko: option '--print' needs the names of variables\n");
-                else
-                    std::fprintf(stderr, "valikko: unknown option '%s'\n", word);
-                return false;
-            }
-        }
-    }
-    for (int i = optind; i < argc; ++i) line.operands.push_back(argv[i]);
-    return true;
-}
-
 // --- The run ------------------------------------------------------------
-
-// Said as a load that ran out of memory is; the status is the same.
-int report_out_of_memory() {
-    std::printf("%s\n", cp437_to_terminal(load_error_name(LOAD_OUT_OF_MEMORY)).c_str());
-    std::fflush(stdout);
-    return LOAD_OUT_OF_MEMORY;
-}
 
 void report_open_failures(const std::vector<open_attempt>& attempts) {
     for (const open_attempt& attempt : attempts)
@@ -342,33 +248,88 @@ void print_variables(const std::vector<std::string>& names) {
     std::fflush(stdout);
 }
 
+// Why a run ended, for the audit log.
+const char* end_reason(int status, bool idle, bool keys_ended) {
+    if (idle) return "idle";
+    if (keys_ended) return "keys_ended";
+    if (exit_requested()) return "exit";
+    return status == 0 ? "exit" : "error";
+}
+
+void audit_end(int status, const char* reason) {
+    if (audit_enabled()) audit(audit_record("end").number("status", status).text("reason", reason));
+}
+
+// The start of a run, for the audit log: the script opened and where from.
+void audit_start(const std::string& script) {
+    if (!audit_enabled()) return;
+    audit_record record("start");
+    record.text("script", script).boolean("restricted", engine().settings.restricted);
+    const char* tty = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
+    if (tty) {
+        record.text("tty", tty);
+    } else {
+        record.null("tty");
+    }
+    if (const char* client = std::getenv("SSH_CLIENT")) record.text("ssh_client", client);
+    audit(record);
+}
+
+// The screen's file: with --print standard output holds the values alone,
+// so the screen goes to the terminal or nowhere.
+int screen_fd_for(const run_request& request) {
+    const int fd = screen_output_fd();
+    if (request.print_names.empty() || fd != STDOUT_FILENO || isatty(fd)) return fd;
+    static const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return nowhere >= 0 ? nowhere : fd;
+}
+
 // The run of the script just loaded into the engine's table, or the load
 // error said when code is not LOAD_OK.
 int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attempt>& attempts,
-                      const run_options& options) {
+                      const run_request& request, const char* name = nullptr) {
+    if (code == LOAD_OK && request.refuse_binary && loaded_text_holds_zero_bytes(menu_table())) {
+        std::fprintf(stderr, "%s: '%s' is not a menu script (it holds NUL bytes)\n", program_name(),
+                     name ? name : "");
+        release_menu_table();
+        audit_end(1, "error");
+        return LOAD_CANNOT_OPEN;
+    }
     if (code != LOAD_OK) {
-        std::printf("%s\n", cp437_to_terminal(load_error_text(code)).c_str());
-        std::fflush(stdout);
+        // With --print standard output holds the values alone.
+        FILE* out = request.print_names.empty() ? stdout : stderr;
+        std::fprintf(out, "%s\n", cp437_to_terminal(load_error_text(code)).c_str());
+        std::fflush(out);
         report_open_failures(attempts);
+        audit_end(code, "error");
         return code;
     }
     // The terminal is taken over on its first use, never before a load
-    // error; a console set beforehand (a test's) is used as it is.
+    // error; a console set beforehand (a test's, a screen in memory) is
+    // used as it is.
+    Console* const given = request.console;
+    if (given) set_console(given);
     const bool own_terminal = !console_set();
-    const int screen_fd = own_terminal ? screen_output_fd() : STDOUT_FILENO;
+    const int screen_fd = own_terminal ? screen_fd_for(request) : STDOUT_FILENO;
     if (const char* why = own_terminal ? terminal_unsuitable(screen_fd) : nullptr) {
-        std::fprintf(stderr, "valikko: %s\n", why);
+        std::fprintf(stderr, "%s: %s\n", program_name(), why);
+        audit_end(EXIT_TERMINAL, "error");
         return EXIT_TERMINAL;
     }
     // Only a terminal of our own is looked up in terminfo.
     std::optional<TerminalConsole> terminal;
     if (own_terminal) set_console(&terminal.emplace(STDIN_FILENO, screen_fd));
     bool out_of_memory = false;
+    bool keys_ended = false;
+    bool idle = false;
     const long keys_before = keys_read();
     try {
         while (menu_loop(&run) == 1) call_app_function(run.app_funcs, run.action);
     } catch (const input_ended&) {
         run.result = 0;
+        keys_ended = true;
+    } catch (const input_idle&) {
+        idle = true;
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     }
@@ -376,21 +337,80 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
         terminal->restore();
         set_console(nullptr);
     }
-    if (out_of_memory) return report_out_of_memory();
+    if (given) set_console(nullptr);
+    if (out_of_memory) {
+        audit_end(LOAD_OUT_OF_MEMORY, "error");
+        return report_out_of_memory();
+    }
+    if (idle) {
+        std::fprintf(stderr, "%s: no key for %ld seconds: the run ends\n", program_name(),
+                     engine().settings.idle_seconds);
+        audit_end(EXIT_IDLE, "idle");
+        return EXIT_IDLE;
+    }
+    const bool waited = keys_read() > keys_before || exit_requested();
     explain_an_empty_run(keys_before);
-    print_variables(options.print_names);
-    if (options.exit_code && exit_requested()) return static_cast<uint8_t>(exit_code());
-    return run.result;
-}
-
-int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_options& options) {
-    MENU_RUN run{nullptr, 0, app_funcs};
-    std::vector<open_attempt> attempts;
-    const int16_t code = load_script_file(file_name, &run, app_funcs, &attempts);
-    return run_loaded_script(run, code, attempts, options);
+    print_variables(request.print_names);
+    int status = run.result;
+    if (request.exit_code) {
+        if (exit_requested()) {
+            status = static_cast<uint8_t>(exit_code());
+        } else if (!waited) {
+            status = EXIT_NO_KEY_WAITED;
+        } else if (keys_ended) {
+            status = EXIT_KEYS_ENDED;
+        }
+    }
+    audit_end(status, end_reason(status, idle, keys_ended && !exit_requested()));
+    return status;
 }
 
 }  // namespace
+
+int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_request& request) {
+    MENU_RUN run{nullptr, 0, app_funcs};
+    std::vector<open_attempt> attempts;
+    std::string opened;
+    const int16_t code =
+        load_script_file(file_name, &run, app_funcs, &attempts, request.lookup, &opened);
+    if (code == LOAD_OK) audit_start(opened);
+    return run_loaded_script(run, code, attempts, request, opened.c_str());
+}
+
+std::string script_file_name(const std::string& name) {
+    const std::size_t base = name.find_last_of("/\\:");
+    const std::string base_name = base == std::string::npos ? name : name.substr(base + 1);
+    return base_name.find('.') == std::string::npos ? name + ".mnu" : name;
+}
+
+bool set_clock_text(const char* text) {
+    std::tm time{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char end = 0;
+    if (!text || std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                             &second, &end) != 6)
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return false;
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    time.tm_isdst = -1;
+    std::tm normalised = time;
+    if (std::mktime(&normalised) == -1 || normalised.tm_mday != day) return false;
+    engine().settings.fixed_time = normalised;
+    engine().settings.time_fixed = true;
+    return true;
+}
+
+int16_t report_out_of_memory() {
+    std::printf("%s\n", cp437_to_terminal(load_error_name(LOAD_OUT_OF_MEMORY)).c_str());
+    std::fflush(stdout);
+    return LOAD_OUT_OF_MEMORY;
+}
 
 FILE* open_menu_file(const char* name, const char* ext, const char* mode, char** base_name_out) {
     return open_script(name, ext, mode, base_name_out, nullptr);
@@ -454,43 +474,9 @@ std::string own_script_name(const char* argv0) {
     return directory + "/" + base;
 }
 
-int16_t run_program(int argc, char** argv, const APP_FUNC* app_funcs) {
-    try {
-        command_line line;
-        if (!parse_command_line(argc, argv, line)) {
-            std::fprintf(stderr, "Try 'valikko --help' for more information.\n");
-            return EXIT_USAGE;
-        }
-        switch (line.action) {
-            case OPTION_HELP:
-                std::fputs(USAGE, stdout);
-                return 0;
-            case OPTION_VERSION:
-                std::printf("valikko %s\n", VALIKKO_VERSION);
-                return 0;
-            case OPTION_CHECK:
-                if (line.operands.empty()) {
-                    std::fprintf(stderr, "valikko: --check needs the files to check\n");
-                    std::fprintf(stderr, "Try 'valikko --help' for more information.\n");
-                    return EXIT_USAGE;
-                }
-                return static_cast<int16_t>(check_scripts(static_cast<int>(line.operands.size()),
-                                                          line.operands.data(), app_funcs, stdout,
-                                                          stderr));
-            default:
-                break;
-        }
-        if (!line.operands.empty()) return run_script(line.operands[0], app_funcs, line.run);
-        const std::string own = own_script_name(argc > 0 && argv ? argv[0] : nullptr);
-        return run_script(own.c_str(), app_funcs, line.run);
-    } catch (const std::bad_alloc&) {
-        return report_out_of_memory();
-    }
-}
-
 int16_t run_script_file(const char* file_name, const APP_FUNC* app_funcs) {
     try {
-        return static_cast<int16_t>(run_script(file_name, app_funcs, run_options{}));
+        return static_cast<int16_t>(run_script(file_name, app_funcs, run_request{}));
     } catch (const std::bad_alloc&) {
         return report_out_of_memory();
     }
@@ -500,7 +486,7 @@ int16_t run_menu_text(const char* text, std::size_t length, const APP_FUNC* app_
     try {
         MENU_RUN run{nullptr, 0, app_funcs};
         const int16_t code = load_menu_text(text, length, &run, app_funcs);
-        return static_cast<int16_t>(run_loaded_script(run, code, {}, run_options{}));
+        return static_cast<int16_t>(run_loaded_script(run, code, {}, run_request{}, ""));
     } catch (const std::bad_alloc&) {
         return report_out_of_memory();
     }

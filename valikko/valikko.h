@@ -27,6 +27,31 @@ using edit_filter = char* (*)(char*);
 int16_t run_menu_program(int argc, char** argv, const APP_FUNC* app_funcs);
 int16_t run_menu_file(const char* file_name, const APP_FUNC* app_funcs);
 
+// An option of an application's own program: --NAME, or --NAME=ARGUMENT
+// (also --NAME ARGUMENT) when `argument` names what it takes. A row whose
+// name is null ends the table. `handle` is called as the command line is
+// read, before any script is loaded; 0 lets the program go on, any other
+// number ends it with that exit status.
+struct APP_OPTION {
+    const char* name;      // without the leading "--"
+    const char* argument;  // its name in --help, or null for none
+    const char* help;      // one line for --help
+    int16_t (*handle)(const char* argument);
+};
+
+// What an application's own program says of itself: its name (in --help,
+// --version and its diagnostics), its version, and options of its own
+// beside the engine's (null: none).
+struct APP_PROGRAM {
+    const char* name;
+    const char* version;
+    const APP_OPTION* options;
+};
+
+// As run_menu_program, for an application's own program.
+int16_t run_app_program(int argc, char** argv, const APP_FUNC* app_funcs,
+                        const APP_PROGRAM* program);
+
 // Variables: names with or without the bracket codes, references allowed.
 MENU_ITEM* find_var(const char* name);
 int16_t set_var(const char* name, const char* value);
@@ -35,6 +60,14 @@ int16_t set_var_int(const char* name, int16_t n);
 int16_t get_var_int(const char* name);
 int16_t set_var_real(const char* name, double x);
 double get_var_real(const char* name);
+
+// The engine's texts are code page 437 (an application's UTF-8 source text
+// "Hyvää" is other bytes there): these two take and give UTF-8. A character
+// code page 437 lacks becomes '?'. utf8_var writes the value into buffer
+// (size bytes, terminator included, cut at a whole character) and returns
+// it, or null when there is no such variable.
+int16_t set_var_utf8(const char* name, const char* value);
+char* utf8_var(const char* name, char* buffer, int16_t size);
 
 // Call-argument slots 0-9.
 int16_t set_arg(int16_t n, const char* text);

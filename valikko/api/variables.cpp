@@ -40,3 +40,11 @@ int16_t set_arg(int16_t n, const char* text) {
 const char* get_arg(int16_t n) {
     return get_argument(n);
 }
+
+int16_t set_var_utf8(const char* name, const char* value) {
+    return set_variable_utf8(name, value);
+}
+
+char* utf8_var(const char* name, char* buffer, int16_t size) {
+    return variable_utf8(name, buffer, size);
+}

@@ -3,14 +3,11 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "interp/engine.h"
 #include "interp/lookup.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "valikko.h"
-
-// The demo application's table, linked into the program valikko and not into
-// an application's own program.
-extern const APP_FUNC demo_app_funcs[] __attribute__((weak));
 
 namespace {
 
@@ -57,7 +54,7 @@ bool checked_script::has_app_function(const char* name) const {
 }
 
 bool checked_script::checks_demo_functions() const {
-    return demo_app_funcs && table.app_funcs == demo_app_funcs;
+    return !engine().settings.application;
 }
 
 bool holds_value(const MENU* section) {

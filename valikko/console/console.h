@@ -14,6 +14,12 @@
 struct input_ended : std::exception {
     const char* what() const noexcept override { return "end of input"; }
 };
+// Thrown by a console when no key has come for the idle time the run was
+// given (at the menu, in the editor, or while a command runs); the run ends
+// with status 5.
+struct input_idle : std::exception {
+    const char* what() const noexcept override { return "idle"; }
+};
 
 class Console {
    public:

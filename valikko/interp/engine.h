@@ -47,6 +47,18 @@ constexpr int LOAD_ERROR_SIZE = 80;
 // The clock that Kello and Pvm read: the local time now, broken down.
 using clock_func = std::tm (*)();
 
+// What the program was started as and asked for: set once at start, kept
+// by a reset.
+struct run_settings {
+    const char* program = nullptr;  // the program's name in diagnostics; null: valikko
+    bool application = false;       // an application's own program, checking its own table
+    bool restricted = false;        // a menu shell: see docs "A menu as a login shell"
+    bool dry_run = false;           // System commands are told, not run
+    long idle_seconds = 0;          // the run ends after this long without a key; 0: never
+    bool time_fixed = false;        // --clock: the date and clock commands show fixed_time
+    std::tm fixed_time;
+};
+
 struct engine_state {
     // The loaded script, the current section and the section stack.
     MENU_TABLE table{};
@@ -71,6 +83,7 @@ struct engine_state {
     const char* filter_codes = nullptr;
     // Installed by set_clock (null: the system clock); a reset keeps it.
     clock_func clock = nullptr;
+    run_settings settings;
 
     // The cursor, the mirror, the keys read and the console.
     screen_state screen;
@@ -87,13 +100,15 @@ struct engine_state {
 };
 
 engine_state& engine();
+// The program's name, as diagnostics begin: "valikko" or the application's.
+const char* program_name();
 inline MENU_TABLE& menu_table() {
     return engine().table;
 }
 
 // Frees the loaded script and puts every piece of the state back to the
-// program's start (the clock and the console stay as installed), the
-// console's attribute too.
+// program's start (the clock, the settings and the console stay as
+// installed), the console's attribute too.
 void reset_engine_state();
 // Frees the loaded script only.
 void release_menu_table();

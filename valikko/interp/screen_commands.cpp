@@ -30,6 +30,7 @@ std::tm system_clock_now() {
 }
 
 std::tm clock_now() {
+    if (engine().settings.time_fixed) return engine().settings.fixed_time;
     const clock_func installed = engine().clock;
     return installed ? installed() : system_clock_now();
 }

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "console/cp437.h"
+#include "console/utf8.h"
 #include "interp/engine.h"
 #include "interp/lookup.h"
 #include "mjonot.h"
+#include "script/codes.h"
 #include "script/number.h"
 
 namespace {
@@ -78,4 +82,47 @@ int16_t set_variable_real(const char* name, double x) {
 
 double get_variable_real(const char* name) {
     return read_var(name, leading_real);
+}
+
+namespace {
+
+std::string utf8_to_cp437(const char* text) {
+    std::string out;
+    const char* end = text + std::strlen(text);
+    for (const char* p = text; p < end;) {
+        const utf8_char c = next_utf8_char(p, end);
+        int code = -1;
+        if (c.valid) code = c.code < 0x80 ? static_cast<int>(c.code) : unicode_to_cp437(c.code);
+        out += code > 0 ? static_cast<char>(code) : '?';
+        p += c.length;
+    }
+    return out;
+}
+
+}  // namespace
+
+int16_t set_variable_utf8(const char* name, const char* value) {
+    if (!name || !value) return 1;
+    return set_variable(utf8_to_cp437(name).c_str(), utf8_to_cp437(value).c_str());
+}
+
+char* variable_utf8(const char* name, char* buffer, int16_t size) {
+    if (!name || !buffer || size <= 0) return nullptr;
+    const char* value = get_variable(utf8_to_cp437(name).c_str());
+    if (!value) return nullptr;
+    std::string out;
+    for (unsigned char c : decoded_text(value)) {
+        const std::size_t before = out.size();
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            append_utf8(out, cp437_to_unicode(c));
+        }
+        if (out.size() >= static_cast<std::size_t>(size)) {  // cut at a whole character
+            out.resize(before);
+            break;
+        }
+    }
+    std::memcpy(buffer, out.c_str(), out.size() + 1);
+    return buffer;
 }

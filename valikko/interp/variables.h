@@ -17,3 +17,9 @@ int16_t set_variable_int(const char* name, int16_t n);
 int16_t get_variable_int(const char* name);
 int16_t set_variable_real(const char* name, double x);
 double get_variable_real(const char* name);
+
+// The same in UTF-8 for the application (valikko.h's set_var_utf8 and
+// utf8_var): name and value turned into code page 437 ('?' for what it
+// lacks), and back, the script's own characters for the internal codes.
+int16_t set_variable_utf8(const char* name, const char* value);
+char* variable_utf8(const char* name, char* buffer, int16_t size);

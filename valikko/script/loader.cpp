@@ -25,6 +25,7 @@
 // blocks of their own, since they are resized.
 struct text_block {
     std::size_t mapped;
+    bool zero_bytes;  // the text held one: no text file, as the program tells
 };
 
 namespace {
@@ -487,6 +488,7 @@ load_status take_text(text_block* block, std::size_t length, MENU_TABLE& table,
                       load_observer* observer) {
     table.texts = block;
     char* text = bytes_of(block);
+    block->zero_bytes = std::memchr(text, 0, length) != nullptr;
     const bool utf8 = is_utf8_text(text, length);
     std::string original;
     script_reader reader{table, observer};
@@ -541,4 +543,8 @@ void release_script(MENU_TABLE& table) {
     }
     if (table.texts) munmap(table.texts, table.texts->mapped);
     table = MENU_TABLE{};
+}
+
+bool loaded_text_holds_zero_bytes(const MENU_TABLE& table) {
+    return table.texts && table.texts->zero_bytes;
 }

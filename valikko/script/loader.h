@@ -65,5 +65,8 @@ load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs
 // bytes included). The table keeps a copy: the text is not used afterwards.
 load_status load_script_text(const char* text, std::size_t length, MENU_TABLE& table,
                              const APP_FUNC* app_funcs, load_observer* observer = nullptr);
+// Whether the text last loaded held a zero byte: a binary file, which the
+// program refuses to show (the loader takes it as the lines it holds).
+bool loaded_text_holds_zero_bytes(const MENU_TABLE& table);
 // Frees everything loaded and empties the table.
 void release_script(MENU_TABLE& table);
