@@ -178,6 +178,16 @@ TEST_F(CommandLineTest, WithPrintStandardOutputHoldsTheValuesAlone) {
         << missing.err;
 }
 
+TEST_F(CommandLineTest, ADryRunTellsWhatWouldRunAndRunsNothing) {
+    write_file(dir_ / "d.mnu",
+               "[ret]=|6\n[v]=kyll\x84 ei|20\n[]\nValikko|\n1|1|@System touch made (v)@@Exit@\n");
+    const Result told = run("--dry-run --print ret d", "1");
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.out, "0\n");
+    EXPECT_EQ(told.err, "valikko: would run: touch made kyll\xC3\xA4 ei\n");
+    EXPECT_FALSE(fs::exists(dir_ / "made"));
+}
+
 TEST_F(CommandLineTest, CheckReportsFindingsAndRunsNothing) {
     write_file(dir_ / "good.mnu", "[] Valikko\nLopetus|L|@Exit@\n");
     write_file(dir_ / "bad.mnu", "[] Valikko\nLoki|l|[Log]\n");

@@ -97,6 +97,22 @@ TEST_F(ShellCommandTest, ReferencesBecomeParameterExpansionsFittingTheirQuotes) 
     }
 }
 
+// What a dry run tells: the line as the shell gets it, each value written
+// in at its place.
+TEST_F(ShellCommandTest, ADryRunTellsTheLineWithItsValuesInPlace) {
+    struct Case {
+        const char* text;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"echo (x)", "echo 12"},
+        {"echo \"a (x) b\" 'c (x) d' e(x)f", "echo \"a 12 b\" 'c 12 d' e12f"},
+        {"echo '(x)' \"(word)\"", "echo '12' \"a b\""},
+        {"ls", "ls"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.told, line_with_values(prepare(c.text))) << c.text;
+}
+
 TEST_F(ShellCommandTest, RefusedLinesFetchNoValueAndSayWhere) {
     struct Case {
         const char* text;

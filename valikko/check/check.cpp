@@ -9,6 +9,7 @@
 
 #include "check/checked_script.h"
 #include "console/files.h"
+#include "interp/engine.h"
 #include "script/loader.h"
 
 namespace {
@@ -123,7 +124,7 @@ void print(const char* file, const std::vector<finding>& findings, FILE* out) {
 }
 
 void report_unreadable(FILE* err, const char* file, int why) {
-    std::fprintf(err, "valikko: cannot read '%s': %s\n", file,
+    std::fprintf(err, "%s: cannot read '%s': %s\n", program_name(), file,
                  why == EINVAL  ? "not a regular file"
                  : why == EFBIG ? "larger than a script can be (64 MiB)"
                                 : std::strerror(why));
@@ -132,7 +133,13 @@ void report_unreadable(FILE* err, const char* file, int why) {
 // The findings of a script the recorder saw loaded, about the file of that
 // name.
 check_result check_loaded(const char* file, checked_script& script, line_recorder& recorder,
-                          FILE* out) {
+                          FILE* out, FILE* err) {
+    // As the program refuses to run it.
+    if (loaded_text_holds_zero_bytes(script.table)) {
+        std::fprintf(err, "%s: '%s' is not a menu script (it holds NUL bytes)\n", program_name(),
+                     file);
+        return UNREADABLE;
+    }
     recorder.finish();
     check_sections(script);
     check_items(script);
@@ -160,7 +167,7 @@ check_result check_file(const char* file, const APP_FUNC* app_funcs, FILE* out, 
         report_unreadable(err, file, why);
         return UNREADABLE;
     }
-    return check_loaded(file, script, recorder, out);
+    return check_loaded(file, script, recorder, out, err);
 }
 
 }  // namespace
@@ -183,7 +190,7 @@ int check_script_text(const char* name, const char* text, std::size_t length,
         report_unreadable(err, name, EFBIG);
         return UNREADABLE;
     }
-    const check_result result = check_loaded(name, script, recorder, out);
+    const check_result result = check_loaded(name, script, recorder, out, err);
     std::fflush(out);
     return result;
 }

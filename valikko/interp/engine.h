@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "screen/screen.h"
@@ -54,6 +55,10 @@ struct run_settings {
     bool application = false;       // an application's own program, checking its own table
     bool restricted = false;        // a menu shell: see docs "A menu as a login shell"
     bool dry_run = false;           // System commands are told, not run
+    // What a dry run tells each line to (null: standard error, as
+    // "valikko: would run: LINE"): the line as the shell would get it, each
+    // value in its place, in the user's charset.
+    void (*would_run)(const std::string& line) = nullptr;
     long idle_seconds = 0;          // the run ends after this long without a key; 0: never
     bool time_fixed = false;        // --clock: the date and clock commands show fixed_time
     std::tm fixed_time;

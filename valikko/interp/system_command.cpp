@@ -2,10 +2,12 @@
 // variables and call arguments.
 #include "interp/system_command.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "interp/commands.h"
+#include "interp/engine.h"
 #include "interp/expand.h"
 #include "interp/scoped_text.h"
 #include "interp/variables.h"
@@ -51,6 +53,18 @@ void run_system_command(const char* command, system_values values) {
     const shell_line prepared = values == system_values::script
                                     ? prepare_system_line(line)
                                     : prepare_shell_line(line, no_value);
+    const run_settings& settings = engine().settings;
+    if (settings.dry_run && prepared.runnable()) {
+        // Told, as if it ran.
+        const std::string told = line_with_values(prepared);
+        if (settings.would_run) {
+            settings.would_run(told);
+        } else {
+            std::fprintf(stderr, "%s: would run: %s\n", program_name(), told.c_str());
+        }
+        set_variable_int("ret", 0);
+        return;
+    }
     set_variable_int("ret", run_shell_line(prepared));
 }
 

@@ -3,6 +3,7 @@
 #include "shell/shell_line.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -120,6 +121,26 @@ std::size_t line_column(const shell_line& line, std::size_t at) {
     for (std::size_t i = 0; i < line.reference_at.size() && line.reference_at[i] < at; ++i)
         column += line.references[i].size() - 1;
     return column;
+}
+
+std::string line_with_values(const shell_line& line) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < line.values.size() && i < line.value_at.size(); ++i) {
+        const value_place place =
+            i < line.analysis.places.size() ? line.analysis.places[i] : value_place::double_quoted;
+        // The expansion with the quotes put around it stands as the value.
+        const std::size_t around = place == value_place::unquoted        ? 1
+                                   : place == value_place::single_quoted ? 2
+                                                                         : 0;
+        const std::size_t name =
+            std::string("${").size() + std::strlen(VALUE_PREFIX) + std::to_string(i + 1).size() + 1;
+        const std::size_t begin = line.value_at[i] - around;
+        out += line.text.substr(from, begin - from) + line.values[i];
+        from = line.value_at[i] + name + around;
+    }
+    out += line.text.substr(from);
+    return cp437_to_locale_text(out);
 }
 
 int16_t run_shell_line(const shell_line& line) {

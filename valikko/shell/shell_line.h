@@ -56,6 +56,10 @@ shell_line prepare_shell_line(const char* line, const reference_values& values);
 // grammar reader's offset `at` stands.
 std::size_t line_column(const shell_line& line, std::size_t at);
 
+// The line as the shell would get it with each value written in at its
+// place, in the user's charset: what a dry run tells.
+std::string line_with_values(const shell_line& line);
+
 // Runs a prepared line with /bin/sh -c, its values in the environment.
 // -1 when it is refused or no shell could be started; else 0.
 int16_t run_shell_line(const shell_line& line);
