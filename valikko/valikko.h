@@ -63,9 +63,11 @@ double get_var_real(const char* name);
 
 // The engine's texts are code page 437 (an application's UTF-8 source text
 // "Hyvää" is other bytes there): these two take and give UTF-8. A character
-// code page 437 lacks becomes '?'. utf8_var writes the value into buffer
-// (size bytes, terminator included, cut at a whole character) and returns
-// it, or null when there is no such variable.
+// code page 437 lacks becomes '?', and so does one of its last eight
+// (0xF8-0xFF, the degree sign among them), which are the engine's own
+// codes. utf8_var writes the value into buffer (size bytes, terminator
+// included, cut at a whole character) and returns it, or null when there is
+// no such variable.
 int16_t set_var_utf8(const char* name, const char* value);
 char* utf8_var(const char* name, char* buffer, int16_t size);
 

@@ -93,7 +93,10 @@ std::string utf8_to_cp437(const char* text) {
         const utf8_char c = next_utf8_char(p, end);
         int code = -1;
         if (c.valid) code = c.code < 0x80 ? static_cast<int>(c.code) : unicode_to_cp437(c.code);
-        out += code > 0 ? static_cast<char>(code) : '?';
+        // Code page 437's 0xF8-0xFF (° ∙ · √ ⁿ ² ■ and the no-break space)
+        // are the internal codes in the engine's texts: ■ would start a
+        // command, so none of the eight is taken.
+        out += code > 0 && code < CODE_COMMENT ? static_cast<char>(code) : '?';
         p += c.length;
     }
     return out;
