@@ -4,9 +4,12 @@
 # is copied out and built twice: with CMake (find_package(valikko)) and with
 # the one-line c++ command and pkg-config. Each build must find the package,
 # the headers and the libraries in the prefix and nothing in the source or
-# build tree. Each program is then driven in tmux: a key calls an application
-# function that changes a variable the menu shows, a message is answered, the
-# run ends on the application's request and the terminal is as before.
+# build tree. Each program is its own (run_app_program): its name and
+# version in --help, --version and its diagnostics, its option --step beside
+# the engine's, and --check against its own functions. Each program is then
+# driven in tmux (one with --step): a key calls an application function that
+# changes a variable the menu shows, a message is answered, the run ends on
+# the application's request and the terminal is as before.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
@@ -87,6 +90,77 @@ expect_installed_headers "$WORK/pc-headers" "the one-line build"
 expect_installed_archives "$WORK/pc-link" "the one-line build"
 unset PKG_CONFIG_PATH
 
+# --- The application's own program -------------------------------------------
+
+APP_VERSION=$(sed -n 's/^const char PROGRAM_VERSION\[\] = "\(.*\)";$/\1/p' "$APP_SOURCE/laskuri.cpp")
+[[ -n $APP_VERSION ]] || die "laskuri.cpp names no PROGRAM_VERSION"
+
+# Runs the program in DIR with the arguments: OUT, ERR and STATUS.
+run_app() {
+    local dir=$1
+    shift
+    (cd "$dir" && ./laskuri "$@") </dev/null >"$WORK/out" 2>"$WORK/err"
+    STATUS=$?
+    OUT=$(cat "$WORK/out")
+    ERR=$(cat "$WORK/err")
+}
+
+# Each bad command line: the first line on standard error, then the pointer
+# to --help; status 64 and nothing on standard output.
+BAD_COMMAND_LINES=(
+    "--nosuch|laskuri: unknown option '--nosuch'"
+    "--step|laskuri: option '--step' needs an argument"
+    "--step x|laskuri: --step needs a whole number from 1 to 1000, not 'x'"
+    "--step 0|laskuri: --step needs a whole number from 1 to 1000, not '0'"
+    "--step 1001|laskuri: --step needs a whole number from 1 to 1000, not '1001'"
+    "--step=5x|laskuri: --step needs a whole number from 1 to 1000, not '5x'"
+)
+
+expect_own_program() {
+    local dir=$1 what=$2 row args said
+    run_app "$dir" --help
+    [[ $STATUS -eq 0 && -z $ERR ]] || die "$what: --help ended with $STATUS: $ERR"
+    [[ $(head -1 <<<"$OUT") == "Usage: laskuri [OPTION]... [--] [SCRIPT]" ]] ||
+        die "$what: --help starts: $(head -1 <<<"$OUT")"
+    grep -qE '^  --step N +key 1 adds N to the counter' <<<"$OUT" ||
+        die "$what: --help does not list --step: $OUT"
+    grep -qE '^  --check ' <<<"$OUT" || die "$what: --help does not list the engine's options"
+    said=$(LC_ALL=C awk 'length > 80' <<<"$OUT")
+    [[ -z $said ]] || die "$what: --help has lines over 80 columns: $said"
+
+    run_app "$dir" --version
+    [[ $STATUS -eq 0 && $OUT == "laskuri $APP_VERSION" ]] ||
+        die "$what: --version gives '$OUT' (status $STATUS), not 'laskuri $APP_VERSION'"
+
+    for row in "${BAD_COMMAND_LINES[@]}"; do
+        read -ra args <<<"${row%%|*}"
+        run_app "$dir" "${args[@]}"
+        [[ $STATUS -eq 64 ]] || die "$what: laskuri ${row%%|*} ended with $STATUS, not 64"
+        [[ -z $OUT ]] || die "$what: laskuri ${row%%|*} printed on standard output: $OUT"
+        [[ $ERR == "${row#*|}"$'\n'"Try 'laskuri --help' for more information." ]] ||
+            die "$what: laskuri ${row%%|*} said: $ERR"
+    done
+
+    # Checked against its own table: clean; a misspelt action is found, and
+    # without the note that sends valikko's users to the application.
+    run_app "$dir" --check laskuri.mnu
+    [[ $STATUS -eq 0 && -z $OUT && -z $ERR ]] ||
+        die "$what: --check laskuri.mnu ended with $STATUS: $OUT$ERR"
+    sed 's/|Kasvata$/|Kasvta/' "$dir/laskuri.mnu" >"$dir/typo.mnu"
+    run_app "$dir" --check typo.mnu
+    [[ $STATUS -eq 1 && $OUT =~ ^typo\.mnu:[0-9]+:\ warning:\ no\ application\ function\ Kasvta\ for\ the\ action$ ]] ||
+        die "$what: --check of a misspelt action ended with $STATUS: $OUT$ERR"
+    rm -f "$dir/typo.mnu"
+}
+
+expect_own_program "$CMAKE_APP/build" "the CMake build"
+expect_own_program "$PC_APP" "the one-line build"
+# The engine's own program knows the demo's functions only, and says where
+# the application's are checked.
+"$PREFIX/bin/valikko" --check "$PC_APP/laskuri.mnu" </dev/null >"$WORK/out" 2>&1
+grep -q "no application function Kasvata for the action (an application's own program checks" "$WORK/out" ||
+    die "valikko --check laskuri.mnu says: $(cat "$WORK/out")"
+
 # --- Both programs in a terminal ---------------------------------------------
 
 SESSION=app
@@ -97,31 +171,33 @@ SOCKET=valikko-app-$$  # the socket of tmux_ in ../e2e/lib.sh
 menu_line_shows() { screen | grep -qE -- "$1"; }
 expect_menu_line() { poll menu_line_shows "$1" || fail "the screen has no line like: $1"; }
 
-# Drives the program in DIR (its script is beside it) through one run.
+# Drives the program in DIR (its script is beside it) through one run, with
+# --step STEP when it is given.
 drive() {
-    local dir=$1
+    local dir=$1 step=${2:-} by=${2:-1} option=
+    [[ -n $step ]] && option=" --step $step"
     tmux_ kill-server >/dev/null 2>&1
     rm -f "$WORK/before" "$WORK/after"
     new_session -d -s "$SESSION" -x 80 -y 25 -c "$dir" \
         "env LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
     send "stty -g > '$WORK/before'" Enter
     expect_file "$WORK/before"
-    send "clear; ./laskuri; echo EXIT=\$?" Enter
+    send "clear; ./laskuri$option; echo EXIT=\$?" Enter
 
     expect_screen "LASKURI  valikko-moottorin esimerkkisovellus"
     expect_menu_line "Laskurin arvo: 0$"
     expect_screen "2  Näytä tervehdys"
 
-    # Kasvata: the application adds one to the variable the menu shows.
+    # Kasvata: the application adds its step to the variable the menu shows.
     send 1
-    expect_menu_line "Laskurin arvo: 1$"
+    expect_menu_line "Laskurin arvo: $by$"
     send 1
-    expect_menu_line "Laskurin arvo: 2$"
+    expect_menu_line "Laskurin arvo: $((2 * by))$"
 
     # Tervehdi: a message with the application's arguments; the answer E
     # (1) goes to ret and msg, and the application keeps it in palaute.
     send 2
-    expect_screen "Hei, Maailma! Laskurin arvo on 2."
+    expect_screen "Hei, Maailma! Laskurin arvo on $((2 * by))."
     expect_screen "Piristikö tämä päivääsi?"
     send E
     expect_menu_line "Palaute: ei$"
@@ -137,7 +213,7 @@ drive() {
     expect_screen "Lopetetaanko?"
     send E
     wait_gone "Lopetetaanko?" || fail "the question stays after E"
-    expect_menu_line "Laskurin arvo: 2$"
+    expect_menu_line "Laskurin arvo: $((2 * by))$"
     send L
     expect_screen "Lopetetaanko?"
     send K
@@ -149,6 +225,6 @@ drive() {
 }
 
 drive "$CMAKE_APP/build"
-drive "$PC_APP"
+drive "$PC_APP" 25
 
 echo "PASS"
