@@ -4,21 +4,9 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/sgr.h"
 
 namespace {
-
-const int ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int foreground_sgr(uint8_t attribute) {
-    const int foreground = attribute & 0x0F;
-    return (foreground >= 8 ? 90 : 30) + ANSI_COLOUR[foreground & 7];
-}
-int background_sgr(uint8_t attribute) {
-    return 40 + ANSI_COLOUR[(attribute >> 4) & 0x07];
-}
-bool blinks(uint8_t attribute) {
-    return (attribute & 0x80) != 0;
-}
 
 // Bytes of a decimal number below 1000.
 int digits(int value) {
@@ -66,14 +54,10 @@ void FrameEncoder::append_attribute(std::string& out, uint8_t attribute) {
     const bool new_foreground = !known || foreground_sgr(shown) != foreground_sgr(attribute);
     const bool new_background = !known || background_sgr(shown) != background_sgr(attribute);
     const bool blink_off = known && blinks(shown) && !blinks(attribute);
-    out += "\x1b[";
     if (!known || blink_off || (new_foreground && new_background)) {
-        out += "0;";
-        out += std::to_string(foreground_sgr(attribute));
-        out += ';';
-        out += std::to_string(background_sgr(attribute));
-        if (blinks(attribute)) out += ";5";
+        out += attribute_sgr(attribute);
     } else {
+        out += "\x1b[";
         const char* separator = "";
         if (new_foreground) {
             out += std::to_string(foreground_sgr(attribute));
@@ -88,8 +72,8 @@ void FrameEncoder::append_attribute(std::string& out, uint8_t attribute) {
             out += separator;
             out += '5';
         }
+        out += 'm';
     }
-    out += 'm';
     shown_attribute_ = attribute;
 }
 
