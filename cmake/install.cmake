@@ -15,17 +15,41 @@ include(CMakePackageConfigHelpers)
 set(VALIKKO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/valikko)
 set(VALIKKO_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/valikko)
 
-# Libraries the engine needs from the system, for the CMake package and the
-# pkg-config file: libtinfo, when the engine was built with it, is linked by
-# its name (the exported target says `tinfo`, the pkg-config file -ltinfo). The
-# libraries are static only, so an application must link the dependency
-# itself: it belongs in Requires:/Libs:, not in the .private fields, which a
-# plain `pkg-config --libs` leaves out.
-set(VALIKKO_FIND_DEPENDENCIES "")
+# What the engine needs from the system: ncurses' libtinfo, when the engine
+# was built with it. The libraries are static only, so an application links
+# it too, and each way of building one says where it comes from:
+# - the CMake package finds it on the application's system (valikko::tinfo,
+#   which the exported engine names);
+# - the pkg-config file requires ncurses' own tinfo.pc, or else names
+#   -ltinfo; in Requires:/Libs:, not the .private fields, which a plain
+#   `pkg-config --libs` leaves out;
+# - the Debian package depends on the package that holds the library
+#   (VALIKKO_TINFO_PACKAGE, see package.cmake).
+set(VALIKKO_CONFIG_TINFO FALSE)
 set(VALIKKO_PC_REQUIRES "")
 set(VALIKKO_PC_LIBS "")
 if(VALIKKO_TINFO_LINKS)
-  set(VALIKKO_PC_LIBS " -ltinfo")  # the exported engine names it so too
+  set(VALIKKO_CONFIG_TINFO TRUE)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(VALIKKO_TINFO_PC QUIET tinfo)
+  endif()
+  if(VALIKKO_TINFO_PC_FOUND)
+    set(VALIKKO_PC_REQUIRES "tinfo")
+  else()
+    set(VALIKKO_PC_LIBS "-ltinfo")
+  endif()
+  # The archive's owner as dpkg knows it (libncurses-dev; libtinfo-dev on
+  # older releases), by its real path: /lib is /usr/lib's alias.
+  file(REAL_PATH "${VALIKKO_TINFO_ARCHIVE}" tinfo_archive)
+  execute_process(COMMAND dpkg-query -S "${tinfo_archive}" OUTPUT_VARIABLE tinfo_owner
+                  RESULT_VARIABLE tinfo_owner_status ERROR_QUIET)
+  set(tinfo_package libncurses-dev)
+  if(tinfo_owner_status EQUAL 0 AND tinfo_owner MATCHES "^([^:, ]+)")
+    set(tinfo_package "${CMAKE_MATCH_1}")
+  endif()
+  set(VALIKKO_TINFO_PACKAGE "${tinfo_package}" CACHE STRING
+      "The Debian package that holds the libtinfo an application links with the engine")
 endif()
 
 install(TARGETS valikko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -28,9 +28,13 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++, cmake | pkg-config")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)  # the program; CMake never strips a static archive
 
-# The program linked with -static needs no shared library, so the package
-# depends on nothing; a build that links it dynamically gets its
-# dependencies from dpkg-shlibdeps.
+# What an application needs to link the engine: the package that holds
+# libtinfo (see install.cmake). The program linked with -static needs no
+# shared library; a build that links it dynamically gets those dependencies
+# from dpkg-shlibdeps, added to these.
+if(VALIKKO_TINFO_LINKS AND VALIKKO_TINFO_PACKAGE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VALIKKO_TINFO_PACKAGE}")
+endif()
 get_target_property(VALIKKO_LINK_OPTIONS valikko LINK_OPTIONS)
 if(NOT "-static" IN_LIST VALIKKO_LINK_OPTIONS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -4,7 +4,9 @@
 # is copied out and built twice: with CMake (find_package(valikko)) and with
 # the one-line c++ command and pkg-config. Each build must find the package,
 # the headers and the libraries in the prefix and nothing in the source or
-# build tree. Each program is its own (run_app_program): its name and
+# build tree, and libtinfo, when the engine links it, where the package and
+# valikko.pc say: the CMake package finds it itself (and stops with a reason
+# where it is missing), valikko.pc requires ncurses' tinfo.pc. Each program is its own (run_app_program): its name and
 # version in --help, --version and its diagnostics, its option --step beside
 # the engine's, and --check against its own functions. Each program is then
 # driven in tmux (one with --step): a key calls an application function that
@@ -67,6 +69,22 @@ expect_no_tree_paths "$CMAKE_APP/build/compile_commands.json" "the CMake compile
 expect_installed_headers "$(find "$CMAKE_APP/build" -name 'laskuri.cpp.o.d')" "the CMake build"
 expect_installed_archives "$WORK/cmake-build.log" "the CMake build"
 
+TINFO_LINKS=$(cache_value VALIKKO_TINFO_LINKS)
+if [[ -n $TINFO_LINKS ]]; then
+    tinfo=$(sed -n 's/^VALIKKO_TINFO_LIBRARY:[A-Z]*=//p' "$CMAKE_APP/build/CMakeCache.txt")
+    [[ -f $tinfo ]] || die "the CMake package found no libtinfo: '$tinfo'"
+    grep -qF -- "$tinfo" "$WORK/cmake-build.log" ||
+        die "the CMake build did not link the libtinfo the package found ($tinfo)"
+    # Where no library can be found, the package says why it is not found.
+    cmake -S "$CMAKE_APP" -B "$WORK/cmake-no-tinfo" -DCMAKE_PREFIX_PATH="$PREFIX" \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_FIND_ROOT_PATH="$WORK/nothing" -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
+        >"$WORK/cmake-no-tinfo.log" 2>&1 && die "find_package(valikko) was found without libtinfo"
+    tr -s ' \n' ' ' <"$WORK/cmake-no-tinfo.log" |
+        grep -qF "the engine links ncurses' libtinfo, which is not found (Debian's $(cache_value VALIKKO_TINFO_PACKAGE) holds it)" ||
+        die "without libtinfo find_package(valikko) says: $(cat "$WORK/cmake-no-tinfo.log")"
+fi
+
 # --- With pkg-config ----------------------------------------------------------
 
 PC_APP=$WORK/pc-app
@@ -74,6 +92,19 @@ cp -r "$APP_SOURCE" "$PC_APP"
 export PKG_CONFIG_PATH=$PREFIX/$LIBDIR/pkgconfig
 [[ $(pkg-config --variable=prefix valikko) == "$PREFIX" ]] ||
     die "pkg-config finds valikko in $(pkg-config --variable=prefix valikko)"
+# The libraries are static: a plain --libs and --libs --static both give
+# libtinfo, which ncurses' own tinfo.pc describes where it is installed.
+if [[ -n $TINFO_LINKS ]]; then
+    for flags in --libs "--libs --static"; do
+        # shellcheck disable=SC2086
+        [[ " $(pkg-config $flags valikko) " == *" -ltinfo "* ]] ||
+            die "pkg-config $flags valikko gives: $(pkg-config $flags valikko)"
+    done
+    if pkg-config --exists tinfo; then
+        pkg-config --print-requires valikko | grep -qx tinfo ||
+            die "valikko.pc does not require tinfo: $(cat "$PKG_CONFIG_PATH/valikko.pc")"
+    fi
+fi
 # The command of the README, then the same flags once more to list what the
 # compiler and the linker read. pkg-config's output is split into words.
 # shellcheck disable=SC2046

@@ -38,15 +38,35 @@ expect_field Priority '^optional$'
 # A summary line and a longer text after it.
 expect_field Description $'^[^\n]+\n .+'
 
-# A program linked statically needs no package at run time; one that is
-# linked dynamically must depend on the C library's package.
+# Depends: what an application needs to link the engine, the package that
+# holds the libtinfo archive the build linked (as dpkg knows its real path);
+# and, for a program linked dynamically, the C library's package. A program
+# linked statically needs no package at run time.
 tar_root=$WORK/contents
 mkdir -p "$tar_root"
 dpkg-deb -x "$DEB" "$tar_root"
+depends=$(field Depends)
+depends_on() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx -- "$1"; }
+needed=()
+dynamic=
+if [[ -n $(cache_value VALIKKO_TINFO_LINKS) ]]; then
+    archive=$(realpath "$(cache_value VALIKKO_TINFO_ARCHIVE)")
+    owner=$(dpkg-query -S "$archive" 2>/dev/null | sed -n '1s/[:,].*//p')
+    [[ -n $owner ]] || owner=libncurses-dev
+    [[ $owner == libncurses-dev || $owner == libtinfo-dev ]] ||
+        die "$archive is in the package $owner, not in libncurses-dev or libtinfo-dev"
+    needed+=("$owner")
+fi
 if readelf -l "$tar_root/usr/bin/valikko" | grep -q 'Requesting program interpreter'; then
-    expect_field Depends 'libc6'
-else
-    expect_field Depends '^$'
+    needed+=(libc6)
+    dynamic=yes
+fi
+for package in "${needed[@]}"; do
+    depends_on "$package" || die "Depends is '$depends', without $package"
+done
+if [[ -z $dynamic ]]; then
+    listed=$(tr ',' '\n' <<<"$depends" | grep -c .)
+    [[ $listed -eq ${#needed[@]} ]] || die "Depends is '$depends', not only '${needed[*]}'"
 fi
 
 # --- Contents -------------------------------------------------------------------
