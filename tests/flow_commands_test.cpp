@@ -42,7 +42,7 @@ const APP_FUNC test_apps[] = {
 // A console whose system has no shell.
 class NoShellConsole : public MemoryConsole {
    public:
-    int run_shell(const char*) override { return -1; }
+    int run_shell(const command_request&) override { return -1; }
 };
 
 class FlowTest : public EngineTest {

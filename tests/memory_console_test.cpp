@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 
@@ -105,9 +109,8 @@ TEST(MemoryConsole, ShellCommandsAreRecordedAndRun) {
     ASSERT_GE(fd, 0);
     close(fd);
     const std::string command = "echo ran > " + std::string(path);
-    EXPECT_EQ(c.run_shell(command.c_str()), 0);
-    EXPECT_EQ(c.run_shell("exit 7"), 0);  // only whether it started counts
-    ASSERT_EQ(c.shell_commands().size(), 2u);
+    EXPECT_EQ(c.run_shell({command}), 0);
+    ASSERT_EQ(c.shell_commands().size(), 1u);
     EXPECT_EQ(c.shell_commands()[0], command);
     FILE* f = std::fopen(path, "r");
     ASSERT_NE(f, nullptr);
@@ -118,8 +121,74 @@ TEST(MemoryConsole, ShellCommandsAreRecordedAndRun) {
     EXPECT_STREQ(line, "ran\n");
 
     c.set_shell_enabled(false);
-    EXPECT_EQ(c.run_shell("echo not run > /dev/null"), 0);
-    EXPECT_EQ(c.shell_commands().size(), 3u);
+    EXPECT_EQ(c.run_shell({"echo not run > /dev/null; exit 3"}), 0);
+    EXPECT_EQ(c.shell_commands().size(), 2u);
+    EXPECT_EQ(c.shell_requests().size(), 2u);
+}
+
+// The command's exit status comes back; a signal that ends it is 128+N.
+TEST(MemoryConsole, ShellCommandsGiveTheirExitStatus) {
+    const struct {
+        const char* line;
+        int status;
+    } cases[] = {
+        {"true", 0},
+        {"exit 7", 7},
+        {"exit 255", 255},
+        {"kill -TERM $$", 128 + SIGTERM},
+        {"kill -KILL $$", 128 + SIGKILL},
+        {"sh -c 'kill -INT $$'; exit $?", 128 + SIGINT},
+        {"no-such-program-here 2>/dev/null", 127},
+    };
+    MemoryConsole c;
+    for (const auto& row : cases) EXPECT_EQ(c.run_shell({row.line}), row.status) << row.line;
+}
+
+// The environment a command gets is built for it alone: the program's own
+// is not changed, a request's entry replaces the program's of that name,
+// and a replaced environment holds the request's entries and nothing else.
+TEST(MemoryConsole, ShellCommandsGetTheEnvironmentOfTheRequest) {
+    setenv("MEMORY_CONSOLE_KEPT", "program", 1);
+    setenv("MEMORY_CONSOLE_OVER", "program", 1);
+    char path[] = "/tmp/memory_console_envXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const auto environment_of = [&](const command_request& request) {
+        command_request dumping = request;
+        dumping.line = "/usr/bin/env > " + std::string(path);
+        MemoryConsole c;
+        EXPECT_EQ(c.run_shell(dumping), 0);
+        std::vector<std::string> lines;
+        FILE* f = std::fopen(path, "r");
+        char line[4096];
+        while (f && std::fgets(line, sizeof line, f)) {
+            std::string entry = line;
+            entry.pop_back();
+            // The shell adds its own: the working directory, and dash's SHLVL.
+            if (entry.rfind("PWD=", 0) != 0 && entry.rfind("SHLVL=", 0) != 0 &&
+                entry.rfind("_=", 0) != 0 && entry.rfind("OLDPWD=", 0) != 0)
+                lines.push_back(entry);
+        }
+        if (f) std::fclose(f);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::vector<std::string> over =
+        environment_of({"", {"MEMORY_CONSOLE_OVER=request", "MEMORY_CONSOLE_NEW=x"}});
+    EXPECT_NE(std::find(over.begin(), over.end(), "MEMORY_CONSOLE_KEPT=program"), over.end());
+    EXPECT_NE(std::find(over.begin(), over.end(), "MEMORY_CONSOLE_OVER=request"), over.end());
+    EXPECT_NE(std::find(over.begin(), over.end(), "MEMORY_CONSOLE_NEW=x"), over.end());
+    EXPECT_EQ(std::find(over.begin(), over.end(), "MEMORY_CONSOLE_OVER=program"), over.end());
+    EXPECT_STREQ(getenv("MEMORY_CONSOLE_OVER"), "program");
+    EXPECT_EQ(getenv("MEMORY_CONSOLE_NEW"), nullptr);
+
+    const std::vector<std::string> replaced =
+        environment_of({"", {"A=1", "PATH=/usr/bin:/bin"}, true});
+    EXPECT_EQ(replaced, (std::vector<std::string>{"A=1", "PATH=/usr/bin:/bin"}));
+    std::remove(path);
+    unsetenv("MEMORY_CONSOLE_KEPT");
+    unsetenv("MEMORY_CONSOLE_OVER");
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(ScreenTest, GeometryIsFixed) {
 
 TEST_F(ScreenTest, ShellCommandsGoThroughTheConsole) {
     console_.set_shell_enabled(false);
-    EXPECT_EQ(run_shell_command("echo hello"), 0);
+    EXPECT_EQ(run_shell_command({"echo hello"}), 0);
     ASSERT_EQ(console_.shell_commands().size(), 1u);
     EXPECT_EQ(console_.shell_commands()[0], "echo hello");
 }

@@ -163,7 +163,7 @@ TEST_F(TerminalConsoleTest, FrameAfterACommandTakesTheScreenBack) {
     put(1, 1, "menu");
     console_->flush();
     sent();
-    ASSERT_EQ(console_->run_shell("true"), 0);
+    ASSERT_EQ(console_->run_shell({"true"}), 0);
     const std::string before_command = sent();
     EXPECT_EQ(before_command.find("\x1b[?1049l"), std::string::npos) << "the menu's screen stays";
     console_->flush();
@@ -177,9 +177,9 @@ TEST_F(TerminalConsoleTest, FrameAfterACommandTakesTheScreenBack) {
     EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << "the whole screen is painted again";
 }
 
-TEST_F(TerminalConsoleTest, ShellCommandRunsAndReportsStart) {
-    EXPECT_EQ(console_->run_shell("exit 3"), 0);
-    EXPECT_EQ(run_shell_and_wait("true"), 0);
+TEST_F(TerminalConsoleTest, ShellCommandRunsAndGivesItsStatus) {
+    EXPECT_EQ(console_->run_shell({"exit 3"}), 3);
+    EXPECT_EQ(run_shell_and_wait({"true"}).status, 0);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_P(TerminalFrameTest, RepaintAfterAShellCommandCoversEverything) {
     clear(0x07);
     put(10, 3, 0x1E, "before the command");
     flush_and_compare("first frame");
-    ASSERT_EQ(console_->run_shell("true"), 0);
+    ASSERT_EQ(console_->run_shell({"true"}), 0);
     terminal_.scribble();
     put(10, 4, 0x07, "after");
     flush_and_compare("after the shell command");
@@ -274,7 +274,7 @@ TEST_P(TerminalFrameTest, ClearAttributeFollowsTheBlanks) {
     for (int row = 1; row <= HEIGHT; ++row)
         put(1, row, static_cast<uint8_t>(row * 9), std::string(row * 3, ' '));
     put(5, 5, 0x9F, "text");
-    console_->run_shell("true");
+    console_->run_shell({"true"});
     terminal_.scribble();
     flush_and_compare("blanks in many colours");
 }

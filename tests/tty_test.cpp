@@ -93,7 +93,7 @@ TEST(Tty, IgnoredSignalsStayIgnoredAndTheOthersComeBack) {
 TEST(Tty, CommandsRunInAProcessGroupOfTheirOwn) {
     const std::string path = temp_path("group");
     const std::string line = "read -r a b c d e rest < /proc/$$/stat; echo $$ $e > " + path;
-    ASSERT_EQ(run_shell_and_wait(line.c_str()), 0);
+    ASSERT_EQ(run_shell_and_wait({line}).status, 0);
     const std::string ids = read_file(path);
     const std::string::size_type blank = ids.find(' ');
     ASSERT_NE(blank, std::string::npos) << ids;
@@ -147,7 +147,7 @@ TEST(Tty, EndingSignalEndsTheCommandFirst) {
         TerminalOnPipes pipes;
         start(*pipes.console);
         alarm(1);
-        pipes.console->run_shell(("echo $$ > " + path + "; exec sleep 30").c_str());
+        pipes.console->run_shell({"echo $$ > " + path + "; exec sleep 30"});
         _exit(0);  // not reached: SIGALRM ends the program
     }
     int status = 0;

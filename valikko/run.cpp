@@ -318,7 +318,12 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
     }
     // Only a terminal of our own is looked up in terminfo.
     std::optional<TerminalConsole> terminal;
-    if (own_terminal) set_console(&terminal.emplace(STDIN_FILENO, screen_fd));
+    if (own_terminal) {
+        terminal.emplace(STDIN_FILENO, screen_fd);
+        terminal->set_restricted(engine().settings.restricted);
+        terminal->set_idle_timeout(engine().settings.idle_seconds);
+        set_console(&*terminal);
+    }
     bool out_of_memory = false;
     bool keys_ended = false;
     bool idle = false;

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
             const uint16_t key = read_key();
             show_key(++count, key);
             if (key == 'q') break;
-            if (key == 's' && argc > 2) run_shell_command(argv[2]);
+            if (key == 's' && argc > 2) run_shell_command({argv[2]});
         }
     } catch (const input_ended&) {
     }

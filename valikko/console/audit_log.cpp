@@ -23,8 +23,18 @@ namespace {
 struct audit_places {
     int file = -1;
     bool syslog = false;
+    int syslog_socket = -1;  // for the end record a signal handler sends
 };
 audit_places places;
+
+// The end record for a signal, made ready: what follows the time, up to
+// the status; the syslog line's header; the local time's offset from UTC.
+struct signal_end_text {
+    char after_time[512] = "";
+    char syslog_tag[64] = "";
+    long utc_offset = 0;
+};
+signal_end_text signal_end;
 
 // The UTC time now, to the millisecond: 2026-12-24T12:00:00.000Z.
 std::string utc_now() {
@@ -101,6 +111,96 @@ std::string json_cp437(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) append_escaped(out, c < 0x80 ? c : cp437_to_unicode(c));
     return out + "\"";
+}
+
+// --- For a signal handler: no allocation, no locale, no stdio -----------
+
+// Appends text at *at, within end; the last byte stays for the zero.
+void put_text(char*& at, char* end, const char* text) {
+    while (*text && at + 1 < end) *at++ = *text++;
+    *at = 0;
+}
+
+void put_number(char*& at, char* end, long long n, int width = 0) {
+    char digits[24];
+    int count = 0;
+    const bool negative = n < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : n;
+    do {
+        digits[count++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u > 0);
+    while (count < width) digits[count++] = '0';
+    if (negative && at + 1 < end) *at++ = '-';
+    while (count > 0 && at + 1 < end) *at++ = digits[--count];
+    *at = 0;
+}
+
+// The civil date of a day counted from 1970-01-01 (the proleptic Gregorian
+// calendar, in whole 400-year eras).
+void civil_date(long long days, long long& year, int& month, int& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long of_era = days - era * 146097;
+    const long long year_of_era =
+        (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const long long day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long m = (5 * day_of_year + 2) / 153;
+    day = static_cast<int>(day_of_year - (153 * m + 2) / 5 + 1);
+    month = static_cast<int>(m < 10 ? m + 3 : m - 9);
+    year = year_of_era + era * 400 + (month <= 2);
+}
+
+// 2026-12-24T12:00:00.000Z, or with iso false the syslog form of the local
+// time, Dec 24 14:00:00.
+void put_time(char*& at, char* end, const timespec& now, bool iso) {
+    static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    long long seconds = now.tv_sec + (iso ? 0 : signal_end.utc_offset);
+    long long days = seconds / 86400;
+    long long in_day = seconds % 86400;
+    if (in_day < 0) {
+        in_day += 86400;
+        --days;
+    }
+    long long year = 0;
+    int month = 0, day = 0;
+    civil_date(days, year, month, day);
+    if (iso) {
+        put_number(at, end, year, 4);
+        put_text(at, end, "-");
+        put_number(at, end, month, 2);
+        put_text(at, end, "-");
+        put_number(at, end, day, 2);
+        put_text(at, end, "T");
+    } else {
+        put_text(at, end, MONTHS[month - 1]);
+        put_text(at, end, day < 10 ? "  " : " ");
+        put_number(at, end, day);
+        put_text(at, end, " ");
+    }
+    put_number(at, end, in_day / 3600, 2);
+    put_text(at, end, ":");
+    put_number(at, end, in_day / 60 % 60, 2);
+    put_text(at, end, ":");
+    put_number(at, end, in_day % 60, 2);
+    if (!iso) return;
+    put_text(at, end, ".");
+    put_number(at, end, now.tv_nsec / 1000000, 3);
+    put_text(at, end, "Z");
+}
+
+// Made once a place is open: all of the end record but its time and status.
+void prepare_signal_end(const std::string& user) {
+    const std::string after = ",\"event\":\"end\",\"user\":" + json_string(user) +
+                              ",\"pid\":" + std::to_string(getpid()) + ",\"status\":";
+    std::snprintf(signal_end.after_time, sizeof signal_end.after_time, "%s", after.c_str());
+    std::snprintf(signal_end.syslog_tag, sizeof signal_end.syslog_tag, "valikko[%ld]: ",
+                  static_cast<long>(getpid()));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    signal_end.utc_offset = local.tm_gmtoff;
 }
 
 bool write_whole(int fd, const std::string& line) {
@@ -187,6 +287,7 @@ bool open_audit_file(const char* path) {
     if (fd < 0) return false;
     if (places.file >= 0) close(places.file);
     places.file = fd;
+    prepare_signal_end(user_name());
     return true;
 }
 
@@ -202,13 +303,17 @@ bool open_audit_syslog() {
     const bool listening =
         connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int error = errno;
-    close(probe);
     if (!listening) {
+        close(probe);
         errno = error;
         return false;
     }
     openlog("valikko", LOG_PID | LOG_NDELAY, LOG_AUTHPRIV);
     places.syslog = true;
+    // Kept for a signal's end record: syslog(3) is no function for a handler.
+    if (places.syslog_socket >= 0) close(places.syslog_socket);
+    places.syslog_socket = probe;
+    prepare_signal_end(user_name());
     return true;
 }
 
@@ -226,5 +331,42 @@ bool audit(const audit_record& record) {
 void close_audit() {
     if (places.file >= 0) close(places.file);
     if (places.syslog) closelog();
+    if (places.syslog_socket >= 0) close(places.syslog_socket);
     places = audit_places{};
+}
+
+void audit_signal_end(int signal_number) {
+    if (places.file < 0 && places.syslog_socket < 0) return;
+    const int saved_errno = errno;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char record[768];
+    char* at = record;
+    char* const end = record + sizeof record;
+    put_text(at, end, "{\"time\":\"");
+    put_time(at, end, now, true);
+    put_text(at, end, "\"");
+    put_text(at, end, signal_end.after_time);
+    put_number(at, end, 128 + signal_number);
+    put_text(at, end, ",\"reason\":\"signal\"}");
+    if (places.file >= 0) {
+        char* line_end = at;
+        put_text(line_end, end, "\n");
+        (void)!write(places.file, record, static_cast<std::size_t>(line_end - record));
+        *at = 0;
+    }
+    if (places.syslog_socket >= 0) {
+        char line[1024];
+        char* p = line;
+        char* const line_limit = line + sizeof line;
+        put_text(p, line_limit, "<");
+        put_number(p, line_limit, LOG_AUTHPRIV | LOG_INFO);
+        put_text(p, line_limit, ">");
+        put_time(p, line_limit, now, false);
+        put_text(p, line_limit, " ");
+        put_text(p, line_limit, signal_end.syslog_tag);
+        put_text(p, line_limit, record);
+        (void)!send(places.syslog_socket, line, static_cast<std::size_t>(p - line), MSG_NOSIGNAL);
+    }
+    errno = saved_errno;
 }

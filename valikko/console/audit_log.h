@@ -47,3 +47,9 @@ bool audit_enabled();
 // whole (errno tells why).
 bool audit(const audit_record& record);
 void close_audit();
+// The end record of a run that a signal ends (status 128+N, reason
+// "signal"), from the signal's handler: async-signal-safe. Its text is made
+// when a place is opened; the handler puts in the time and the status and
+// hands the line over with one write(2) to the file and one send(2) to the
+// syslog socket.
+void audit_signal_end(int signal_number);

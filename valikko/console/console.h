@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <vector>
 
 // Thrown by read_key() when input has ended (a closed stdin, or a test
 // console whose scripted keys ran out). run_menu_file() catches it and ends
@@ -19,6 +21,16 @@ struct input_ended : std::exception {
 // with status 5.
 struct input_idle : std::exception {
     const char* what() const noexcept override { return "idle"; }
+};
+
+// A command line for /bin/sh -c and the environment it runs in.
+struct command_request {
+    std::string line;
+    // NAME=VALUE entries the command gets over the program's own
+    // environment, or, with replace_environment, instead of it. The
+    // program's own environment is never changed.
+    std::vector<std::string> environment{};
+    bool replace_environment = false;
 };
 
 class Console {
@@ -40,7 +52,9 @@ class Console {
     virtual uint16_t read_key() = 0;
     // Sends what has been drawn since the last flush.
     virtual void flush() = 0;
-    // Runs a command line with /bin/sh -c in the terminal's own mode and
-    // waits for it: -1 when no shell could be started, else 0.
-    virtual int run_shell(const char* command_line) = 0;
+    // Runs the command line with /bin/sh -c in the terminal's own mode and
+    // waits for it: -1 when no shell could be started, else its exit status
+    // (0-255, 128+N when signal N ended it). A console with an idle time
+    // throws input_idle when no key came for that long meanwhile.
+    virtual int run_shell(const command_request& command) = 0;
 };

@@ -31,10 +31,11 @@ uint16_t MemoryConsole::read_key() {
 
 void MemoryConsole::flush() {}
 
-int MemoryConsole::run_shell(const char* command_line) {
-    shell_commands_.emplace_back(command_line ? command_line : "");
+int MemoryConsole::run_shell(const command_request& command) {
+    shell_commands_.push_back(command.line);
+    shell_requests_.push_back(command);
     if (!shell_enabled_) return 0;
-    return run_shell_and_wait(command_line ? command_line : "");
+    return run_shell_and_wait(command).status;
 }
 
 void MemoryConsole::push_key(uint16_t key) {
@@ -95,8 +96,12 @@ int MemoryConsole::clear_count() const {
 const std::vector<std::string>& MemoryConsole::shell_commands() const {
     return shell_commands_;
 }
+const std::vector<command_request>& MemoryConsole::shell_requests() const {
+    return shell_requests_;
+}
 void MemoryConsole::forget_shell_commands() {
     shell_commands_.clear();
+    shell_requests_.clear();
 }
 void MemoryConsole::set_shell_enabled(bool enabled) {
     shell_enabled_ = enabled;

@@ -26,7 +26,7 @@ class MemoryConsole : public Console {
     uint8_t attribute() const override;
     uint16_t read_key() override;  // throws input_ended when the keys run out
     void flush() override;
-    int run_shell(const char* command_line) override;
+    int run_shell(const command_request& command) override;
 
     // Scripted keys: key codes as read_key() returns them (an extended key
     // is its scan code * 256, e.g. KEY_LEFT). A code with both bytes set is
@@ -47,9 +47,12 @@ class MemoryConsole : public Console {
     int cursor_row() const;     // 0-based
     int clear_count() const;
 
-    // Shell commands: each command line handed over is recorded; when
-    // shell_enabled (the default) it is really run with /bin/sh -c.
+    // Shell commands: each command handed over is recorded (its line in
+    // shell_commands, the whole request in shell_requests); when
+    // shell_enabled (the default) it is really run with /bin/sh -c, in the
+    // environment the request gives, and its exit status returned.
     const std::vector<std::string>& shell_commands() const;
+    const std::vector<command_request>& shell_requests() const;
     void forget_shell_commands();
     void set_shell_enabled(bool enabled);
 
@@ -58,5 +61,6 @@ class MemoryConsole : public Console {
     int clears_ = 0;
     std::deque<uint16_t> keys_;
     std::vector<std::string> shell_commands_;
+    std::vector<command_request> shell_requests_;
     bool shell_enabled_ = true;
 };

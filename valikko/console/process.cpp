@@ -3,13 +3,16 @@
 #include "console/process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <cstring>
 #include <string>
 
 #include "console/signals_blocked.h"
@@ -18,7 +21,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int END_WAIT_TICKS = 100;  // of 10 ms: a second for a command to end
+constexpr int END_WAIT_TICKS = 100;   // of 10 ms: a second for a command to end
+constexpr int IDLE_END_TICKS = 200;  // two seconds after SIGHUP, for the idle time
+constexpr long IDLE_CHECK_MS = 1000;
 
 // The running command, for the signal handlers.
 volatile sig_atomic_t command_group = 0;      // its process group, 0 when none runs
@@ -41,8 +46,8 @@ bool program_in_foreground(int fd) {
 // The child, between fork and exec, all signals blocked: its own process
 // group (and the terminal's foreground), the program's handlers gone (an
 // ignored signal stays ignored), the signal mask the program had.
-[[noreturn]] void exec_shell(char* const argv[], int terminal_fd, const sigset_t& mask,
-                             int report_fd) {
+[[noreturn]] void exec_shell(char* const argv[], char* const envp[], int terminal_fd,
+                             const sigset_t& mask, int report_fd) {
     setpgid(0, 0);
     if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
     struct sigaction default_action {};
@@ -55,7 +60,7 @@ bool program_in_foreground(int fd) {
             sigaction(s, &default_action, nullptr);
     }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    execve(argv[0], argv, environ);
+    execve(argv[0], argv, envp);
     const int error = errno;
     (void)!write(report_fd, &error, sizeof error);  // the parent learns the start failed
     _exit(127);
@@ -72,30 +77,47 @@ bool exec_failed(int report_fd) {
     }
 }
 
-// Waits for the command's shell to end. When it stops (Ctrl+Z) while it
-// has the terminal, the program stops too, holding the terminal meanwhile,
-// and continues it afterwards. Without a terminal (or with the stop not the
-// program's to take) nobody could continue either: the command is continued
-// at once, and the program's own group, its callers included, never stops.
-void wait_for(pid_t child, int terminal_fd, void (*stopped)()) {
-    for (;;) {
-        int status = 0;
-        const pid_t ended = waitpid(child, &status, WUNTRACED);
-        if (ended < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (!WIFSTOPPED(status)) return;
-        if (terminal_fd < 0 || !stopped) {
-            killpg(child, SIGCONT);
-            continue;
-        }
-        set_foreground(terminal_fd, getpgrp());
-        stopped();
-        // Continued in the foreground (fg), not into the background (bg).
-        if (program_in_foreground(terminal_fd)) set_foreground(terminal_fd, child);
+int exit_status(int status) {
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+}
+
+// A command that stopped (Ctrl+Z) while it has the terminal: the program
+// stops too, holding the terminal meanwhile, and continues it afterwards.
+// Without a terminal (or with the stop not the program's to take) nobody
+// could continue either: the command is continued at once, and the
+// program's own group, its callers included, never stops.
+void continue_stopped(pid_t child, int terminal_fd, void (*stopped)()) {
+    if (terminal_fd < 0 || !stopped) {
         killpg(child, SIGCONT);
+        return;
     }
+    set_foreground(terminal_fd, getpgrp());
+    stopped();
+    // Continued in the foreground (fg), not into the background (bg).
+    if (program_in_foreground(terminal_fd)) set_foreground(terminal_fd, child);
+    killpg(child, SIGCONT);
+}
+
+// How long until the idle time passes, in milliseconds; -1 without one.
+long long idle_left_ms(const CommandTerminal& terminal, int terminal_fd) {
+    if (terminal.idle_seconds <= 0) return -1;
+    const long long since = last_input_ms(terminal_fd, terminal.last_key_ms);
+    const long long left = since + terminal.idle_seconds * 1000LL - real_time_ms();
+    return left > 0 ? left : 0;
+}
+
+// Sleeps until a child changes state (SIGCHLD, blocked by the caller, so
+// that a change since the last waitpid is pending), a handler runs, or
+// limit_ms passes (-1: no limit).
+void wait_for_child_signal(const sigset_t& child_signal, long long limit_ms) {
+    if (limit_ms < 0) {
+        sigwaitinfo(&child_signal, nullptr);
+        return;
+    }
+    const timespec limit{static_cast<time_t>(limit_ms / 1000),
+                         static_cast<long>(limit_ms % 1000) * 1000000L};
+    sigtimedwait(&child_signal, nullptr, &limit);
 }
 
 void sleep_a_tick() {
@@ -111,15 +133,96 @@ bool group_alive(pid_t group) {
     return killpg(group, 0) == 0;
 }
 
+// The command's group gets the signal (and SIGCONT in case it is stopped),
+// then SIGKILL when it is still there after `ticks`.
+void end_group(pid_t group, int signal_number, int ticks) {
+    killpg(group, signal_number);
+    killpg(group, SIGCONT);
+    for (int tick = 0; tick < ticks && group_alive(group); ++tick) sleep_a_tick();
+    if (group_alive(group)) killpg(group, SIGKILL);
+}
+
+// Waits for the command's shell to end, continuing it when it stops, and
+// ends it when the idle time passes.
+command_result wait_for(pid_t child, int terminal_fd, const CommandTerminal& terminal) {
+    sigset_t child_signal, before;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child_signal, &before);
+    command_result result;
+    for (;;) {
+        int status = 0;
+        const pid_t changed = waitpid(child, &status, WUNTRACED | WNOHANG);
+        if (changed < 0 && errno == EINTR) continue;
+        if (changed < 0) break;  // lost (SIGCHLD ignored): no status to tell
+        if (changed == child && !WIFSTOPPED(status)) {
+            result.status = exit_status(status);
+            break;
+        }
+        if (changed == child) {
+            continue_stopped(child, terminal_fd, terminal.stopped);
+            continue;
+        }
+        const long long idle_left = idle_left_ms(terminal, terminal_fd);
+        if (idle_left == 0) {
+            end_group(child, SIGHUP, IDLE_END_TICKS);
+            waitpid(child, &status, WNOHANG);
+            result.status = 128 + SIGHUP;
+            result.idle = true;
+            break;
+        }
+        wait_for_child_signal(child_signal,
+                              idle_left < 0 ? -1 : std::min<long long>(idle_left, IDLE_CHECK_MS));
+    }
+    // A SIGCHLD left pending is the program's to see, as it would have.
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
+}
+
 }  // namespace
 
-int run_shell_and_wait(const char* command_line, const CommandTerminal& terminal) {
-    std::string line = command_line ? command_line : "";
+std::vector<std::string> command_environment(const command_request& command) {
+    std::vector<std::string> out;
+    const auto set_by_request = [&](const char* entry) {
+        const char* equals = std::strchr(entry, '=');
+        const std::size_t length = equals ? static_cast<std::size_t>(equals - entry) + 1 : 0;
+        for (const std::string& own : command.environment)
+            if (length && own.compare(0, length, entry, length) == 0) return true;
+        return false;
+    };
+    if (!command.replace_environment)
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (!set_by_request(*entry)) out.emplace_back(*entry);
+    out.insert(out.end(), command.environment.begin(), command.environment.end());
+    return out;
+}
+
+long long real_time_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+long long last_input_ms(int fd, long long last_key_ms) {
+    struct stat info {};
+    if (fd < 0 || !isatty(fd) || fstat(fd, &info) != 0) return last_key_ms;
+    const long long typed = info.st_atim.tv_sec * 1000LL + info.st_atim.tv_nsec / 1000000;
+    return std::max(typed, last_key_ms);
+}
+
+command_result run_shell_and_wait(const command_request& command,
+                                  const CommandTerminal& terminal) {
+    std::string line = command.line;
     char shell[] = "/bin/sh";
     char dash_c[] = "-c";
     char* argv[] = {shell, dash_c, line.data(), nullptr};
+    // Made before the fork: the child only execs.
+    std::vector<std::string> environment = command_environment(command);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    if (pipe2(report, O_CLOEXEC) != 0) return {};
     const int terminal_fd = program_in_foreground(terminal.fd) ? terminal.fd : -1;
     pid_t child = -1;
     {
@@ -127,7 +230,7 @@ int run_shell_and_wait(const char* command_line, const CommandTerminal& terminal
         child = fork();
         if (child == 0) {
             close(report[0]);
-            exec_shell(argv, terminal_fd, blocked.old_mask(), report[1]);
+            exec_shell(argv, envp.data(), terminal_fd, blocked.old_mask(), report[1]);
         }
         if (child > 0) {
             // Both sides set the group and the foreground, whichever runs
@@ -141,14 +244,16 @@ int run_shell_and_wait(const char* command_line, const CommandTerminal& terminal
     close(report[1]);
     const bool started = child > 0 && !exec_failed(report[0]);
     close(report[0]);
-    if (child > 0) wait_for(child, terminal_fd, terminal.stopped);
+    command_result result;
+    if (child > 0) result = wait_for(child, terminal_fd, terminal);
     {
         signals_blocked blocked;
         if (terminal_fd >= 0) set_foreground(terminal_fd, getpgrp());
         command_group = 0;
         command_terminal = -1;
     }
-    return started ? 0 : -1;
+    if (!started) result.status = -1;
+    return result;
 }
 
 bool shell_command_running() {
@@ -163,10 +268,7 @@ void signal_shell_command(int signal_number) {
 void end_shell_command(int signal_number) {
     const pid_t group = command_group;
     if (group == 0) return;
-    killpg(group, signal_number);
-    killpg(group, SIGCONT);
-    for (int tick = 0; tick < END_WAIT_TICKS && group_alive(group); ++tick) sleep_a_tick();
-    if (group_alive(group)) killpg(group, SIGKILL);
+    end_group(group, signal_number, END_WAIT_TICKS);
     if (command_terminal >= 0) set_foreground(command_terminal, getpgrp());
     command_group = 0;
     command_terminal = -1;

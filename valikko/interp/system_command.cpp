@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/audit_log.h"
 #include "interp/commands.h"
 #include "interp/engine.h"
 #include "interp/expand.h"
@@ -33,9 +34,31 @@ std::optional<std::string> no_value(const char*, const char*) {
     return std::nullopt;
 }
 
+// The audit log's records of a System line: the command with its values
+// and status, or the line refused.
+void audit_command(const char* line, const shell_line& prepared, int status) {
+    if (!audit_enabled()) return;
+    const std::string written = decoded_text(line);
+    if (!prepared.runnable()) {
+        audit(audit_record("refused").text("what", "system_line").cp437("text", written));
+        return;
+    }
+    audit(audit_record("command")
+              .cp437("line", written)
+              .texts_cp437("values", prepared.values)
+              .number("status", status));
+}
+
 // Whatever a value holds, it stands as one plain word.
 std::optional<std::string> plain_word(const char*, const char*) {
     return std::string("x");
+}
+
+// ret tells whether the shell ran; cmdstatus, when the script declares
+// it, the command's own exit status (-1 for a line that did not run).
+void store_status(int status) {
+    set_variable_int("ret", status < 0 ? -1 : 0);
+    set_variable_int("cmdstatus", static_cast<int16_t>(status < 0 ? -1 : status));
 }
 
 }  // namespace
@@ -46,7 +69,10 @@ shell_line prepare_system_line(const char* line) {
 
 void run_system_command(const char* command, system_values values) {
     if (!command || !is_system_command(command)) {
-        set_variable_int("ret", -1);
+        if (command && audit_enabled())
+            audit(audit_record("refused").text("what", "system_line").cp437("text",
+                                                                             decoded_text(command)));
+        store_status(-1);
         return;
     }
     const char* line = command + operand_offset(cmd_system);
@@ -62,10 +88,14 @@ void run_system_command(const char* command, system_values values) {
         } else {
             std::fprintf(stderr, "%s: would run: %s\n", program_name(), told.c_str());
         }
-        set_variable_int("ret", 0);
+        store_status(0);
         return;
     }
-    set_variable_int("ret", run_shell_line(prepared));
+    const int status = run_shell_line(prepared, settings.restricted
+                                                    ? line_environment::restricted
+                                                    : line_environment::inherited);
+    audit_command(line, prepared, status);
+    store_status(status);
 }
 
 shell_line judge_system_command(const char* command) {

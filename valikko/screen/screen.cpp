@@ -26,7 +26,7 @@ class NoConsole : public Console {
     uint8_t attribute() const override { return attribute_; }
     uint16_t read_key() override { throw input_ended(); }
     void flush() override {}
-    int run_shell(const char*) override { return -1; }
+    int run_shell(const command_request&) override { return -1; }
 
    private:
     uint8_t attribute_ = 0x07;
@@ -160,10 +160,10 @@ bool console_set() {
     return screen_memory().console != nullptr;
 }
 
-int16_t run_shell_command(const char* command_line) {
+int run_shell_command(const command_request& command) {
     Console& out = console();
     out.flush();
-    return static_cast<int16_t>(out.run_shell(command_line));
+    return out.run_shell(command);
 }
 
 void reset_screen() {

@@ -7,6 +7,7 @@
 #include "console/cell_grid.h"
 
 class Console;
+struct command_request;
 
 // What the screen layer remembers. It is one member of the engine's state
 // (interp/engine.h), reset with the rest of it; the layer reaches it through
@@ -47,8 +48,9 @@ long keys_read();
 Console& console();
 void set_console(Console* console);
 bool console_set();
-// Runs a System command line through the console; -1 when there is none.
-int16_t run_shell_command(const char* command_line);
+// Runs a System command through the console: its exit status, -1 when no
+// shell could be started (or there is no console).
+int run_shell_command(const command_request& command);
 // Cursor (0,0), mirror all zero bytes, attribute 0x07, no keys read: the
 // program's start. The console stays. The engine's reset does this too;
 // on its own it starts a new screen over the same script.

@@ -2,14 +2,17 @@
 // in the form the reference's place takes.
 #include "shell/shell_line.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "console/command_environment.h"
+#include "console/console.h"
 #include "console/cp437.h"
 #include "screen/screen.h"
 #include "script/codes.h"
+
+extern char** environ;
 
 namespace {
 
@@ -143,23 +146,17 @@ std::string line_with_values(const shell_line& line) {
     return cp437_to_locale_text(out);
 }
 
-int16_t run_shell_line(const shell_line& line) {
+int run_shell_line(const shell_line& line, line_environment environment) {
     if (!line.runnable()) return -1;
-    // putenv over our own strings: setenv keeps every value it was ever
-    // given, and a menu that runs commands all day would grow with them.
-    std::vector<std::string> entries;
-    entries.reserve(line.values.size());
-    bool set = true;
-    for (std::size_t i = 0; i < line.values.size() && set; ++i) {
-        entries.push_back(VALUE_PREFIX + std::to_string(i + 1) + "=" +
-                          cp437_to_locale_text(line.values[i]));
-        set = putenv(entries.back().data()) == 0;
-    }
-    // A value that could not be put into the environment would arrive empty.
+    command_request command;
     // The shell and the commands it runs read the user's charset.
-    const int16_t status =
-        set && run_shell_command(cp437_to_locale_text(line.text).c_str()) >= 0 ? 0 : -1;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        unsetenv((VALUE_PREFIX + std::to_string(i + 1)).c_str());
-    return status;
+    command.line = cp437_to_locale_text(line.text);
+    if (environment == line_environment::restricted) {
+        command.environment = restricted_environment(environ);
+        command.replace_environment = true;
+    }
+    for (std::size_t i = 0; i < line.values.size(); ++i)
+        command.environment.push_back(VALUE_PREFIX + std::to_string(i + 1) + "=" +
+                                      cp437_to_locale_text(line.values[i]));
+    return run_shell_command(command);
 }

@@ -60,6 +60,12 @@ std::size_t line_column(const shell_line& line, std::size_t at);
 // place, in the user's charset: what a dry run tells.
 std::string line_with_values(const shell_line& line);
 
-// Runs a prepared line with /bin/sh -c, its values in the environment.
-// -1 when it is refused or no shell could be started; else 0.
-int16_t run_shell_line(const shell_line& line);
+// The environment a line's command runs in: the program's own, or a menu
+// shell's fixed one (console/command_environment.h). Either way with the
+// values as VALIKKO_VALUE_n; the program's own environment is not changed.
+enum class line_environment { inherited, restricted };
+
+// Runs a prepared line with /bin/sh -c, its values in the command's
+// environment. -1 when it is refused or no shell could be started; else
+// the exit status (0-255, 128+N when signal N ended it).
+int run_shell_line(const shell_line& line, line_environment environment);

@@ -44,7 +44,8 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::start() {
     if (started_) return;
     started_ = true;
-    tty_take_over(in_fd_, out_fd_);
+    tty_take_over(in_fd_, out_fd_, restricted_);
+    note_input(real_time_ms());  // the idle time counts from the start
     decoder_ = KeyDecoder(tty_erase_character(), traits_.charset);
     frame_ = TTY_ENTER_SCREEN;
     read_terminal_size();
@@ -133,11 +134,29 @@ void TerminalConsole::flush() {
     frame_.clear();
 }
 
+// A key came (or input the terminal saw) at real_ms.
+void TerminalConsole::note_input(long long real_ms) {
+    last_key_ms_ = real_ms;
+    last_key_monotonic_ms_ = now_ms() - static_cast<long>(real_time_ms() - real_ms);
+}
+
+// -1 without an idle time.
+int TerminalConsole::idle_left_ms() const {
+    if (idle_seconds_ <= 0) return -1;
+    const long left = last_key_monotonic_ms_ + idle_seconds_ * 1000L - now_ms();
+    return static_cast<int>(std::clamp<long>(left, 0, 24L * 3600 * 1000));
+}
+
 uint16_t TerminalConsole::wait_for_key() {
     for (;;) {
         if (decoder_.has_key()) return decoder_.next_key();
         if (tty_event_pending()) flush();
-        const int timeout = decoder_.timeout_left();
+        const int idle_left = idle_left_ms();
+        if (idle_left == 0) throw input_idle();
+        const int decoder_timeout = decoder_.timeout_left();
+        const int timeout = decoder_timeout < 0 || (idle_left >= 0 && idle_left < decoder_timeout)
+                                ? idle_left
+                                : decoder_timeout;
         pollfd watch{in_fd_, POLLIN, 0};
         const long started = now_ms();
         const int ready = poll(&watch, 1, timeout);
@@ -146,7 +165,8 @@ uint16_t TerminalConsole::wait_for_key() {
             throw input_ended();
         }
         if (ready == 0) {
-            decoder_.elapse(std::max<int>(timeout, static_cast<int>(now_ms() - started)));
+            if (decoder_timeout >= 0)
+                decoder_.elapse(std::max<int>(timeout, static_cast<int>(now_ms() - started)));
             continue;
         }
         unsigned char buffer[256];
@@ -161,6 +181,7 @@ uint16_t TerminalConsole::wait_for_key() {
             if (decoder_.has_key()) return decoder_.next_key();
             throw input_ended();
         }
+        note_input(real_time_ms());
         for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
     }
 }
@@ -171,11 +192,14 @@ uint16_t TerminalConsole::read_key() {
     return wait_for_key();
 }
 
-int TerminalConsole::run_shell(const char* command_line) {
+int TerminalConsole::run_shell(const command_request& command) {
     start();
     flush();
     tty_before_command();
-    const int result = run_shell_and_wait(command_line, tty_command_terminal());
+    CommandTerminal terminal = tty_command_terminal();
+    terminal.idle_seconds = idle_seconds_;
+    terminal.last_key_ms = last_key_ms_;
+    const command_result result = run_shell_and_wait(command, terminal);
     // The command may have left any mode on, or the alternate screen, and
     // what it wrote is unknown to the grid: the next frame takes the screen
     // back and paints all of it again, so no stale output stays between
@@ -183,5 +207,8 @@ int TerminalConsole::run_shell(const char* command_line) {
     frame_ += tty_after_command();
     read_terminal_size();
     encoder_.forget_screen();
-    return result;
+    // What the command was typed counts as keys of the menu.
+    note_input(last_input_ms(terminal.fd, last_key_ms_));
+    if (result.idle) throw input_idle();
+    return result.status;
 }

@@ -41,7 +41,13 @@ class TerminalConsole : public Console {
     uint8_t attribute() const override;
     uint16_t read_key() override;
     void flush() override;
-    int run_shell(const char* command_line) override;
+    int run_shell(const command_request& command) override;
+
+    // Set before first use. A menu shell's terminal (tty_take_over); the
+    // idle time (0: none): read_key and run_shell throw input_idle when no
+    // key came for that many seconds.
+    void set_restricted(bool restricted) { restricted_ = restricted; }
+    void set_idle_timeout(long seconds) { idle_seconds_ = seconds; }
 
     // Flushes and gives the terminal back if it was taken over. Idempotent.
     void restore();
@@ -58,10 +64,16 @@ class TerminalConsole : public Console {
     void handle_signal_events();
     void write_all(const std::string& bytes);
     uint16_t wait_for_key();
+    void note_input(long long real_ms);
+    int idle_left_ms() const;
 
     int in_fd_;
     int out_fd_;
     TerminalTraits traits_;
+    bool restricted_ = false;
+    long idle_seconds_ = 0;
+    long long last_key_ms_ = 0;       // the real-time clock, for the terminal's own time
+    long last_key_monotonic_ms_ = 0;  // the same, for waiting
     bool started_ = false;
     bool restored_ = false;
     CellGrid grid_;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/audit_log.h"
 #include "console/signals_blocked.h"
 #include "console/terminal/terminfo.h"
 
@@ -70,6 +71,7 @@ enum class Step { signal_handlers, raw_mode, screen_modes };
 struct TerminalState {
     int in_fd = -1;
     int out_fd = -1;
+    bool restricted = false;  // a menu shell: no stops, no SIGQUIT
     bool have_termios = false;
     termios saved{};
     termios raw{};
@@ -185,8 +187,13 @@ int signal_for_command(int signal_number) {
 void on_ending_signal(int signal_number) {
     end_shell_command(signal_for_command(signal_number));
     give_terminal_back();
+    audit_signal_end(signal_number);
     die_of(signal_number);
 }
+
+// A menu shell's Ctrl+Z, SIGTSTP and SIGQUIT. A handler, not SIG_IGN, so
+// that a command starts with their defaults.
+void on_nothing(int) {}
 
 // Stops as the stop signal's default would, so that the parent sees that
 // signal: the program alone, or its whole process group as a Ctrl+Z on the
@@ -295,12 +302,24 @@ void install_always(int signal_number, void (*handler)(int)) {
     install(signal_number, handler, false, &state.old_actions[signal_number]);
 }
 
+// A menu shell's own signals: what its user can send from the keyboard
+// leaves it as it is.
+bool does_nothing_here(int signal_number) {
+    return state.restricted && (signal_number == SIGTSTP || signal_number == SIGQUIT);
+}
+
 void install_signal_handlers() {
     for (int s : CRASH_SIGNALS) install_unless_taken(s, on_ending_signal, true, true);
-    for (int s : ENDING_SIGNALS) install_unless_taken(s, on_ending_signal, true, false);
+    for (int s : ENDING_SIGNALS)
+        if (!does_nothing_here(s)) install_unless_taken(s, on_ending_signal, true, false);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
         install_unless_taken(s, on_ending_signal, true, false);
-    for (int s : STOP_SIGNALS) install_unless_taken(s, on_stop_signal, false, false);
+    for (int s : STOP_SIGNALS)
+        if (!does_nothing_here(s)) install_unless_taken(s, on_stop_signal, false, false);
+    if (state.restricted) {
+        install_always(SIGTSTP, on_nothing);
+        install_always(SIGQUIT, on_nothing);
+    }
     install_always(SIGCONT, on_continue);
     install_always(SIGWINCH, on_resize);
 }
@@ -383,7 +402,7 @@ void wait_for_the_foreground(int in_fd) {
 
 }  // namespace
 
-void tty_take_over(int in_fd, int out_fd) {
+void tty_take_over(int in_fd, int out_fd, bool restricted) {
     wait_for_the_foreground(in_fd);
     // An application function that calls exit() ends the program without
     // unwinding to the console's owner: the terminal is given back then too.
@@ -392,6 +411,7 @@ void tty_take_over(int in_fd, int out_fd) {
     signals_blocked blocked;
     state.in_fd = in_fd;
     state.out_fd = out_fd;
+    state.restricted = restricted;
     state.step_count = 0;
     state.resized = 0;
     state.resumed = 0;
@@ -442,7 +462,7 @@ void tty_before_command() {
 CommandTerminal tty_command_terminal() {
     CommandTerminal terminal;
     terminal.fd = terminal_fd();
-    if (state.handled[SIGTSTP]) terminal.stopped = stop_with_command;
+    if (state.handled[SIGTSTP] && !state.restricted) terminal.stopped = stop_with_command;
     return terminal;
 }
 

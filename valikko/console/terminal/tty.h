@@ -15,8 +15,12 @@
 extern const char TTY_ENTER_SCREEN[];
 
 // Installs the handlers, puts in_fd into raw mode when it is a terminal and
-// counts the screen modes as set. out_fd gets what restoring writes.
-void tty_take_over(int in_fd, int out_fd);
+// counts the screen modes as set. out_fd gets what restoring writes. For a
+// menu shell (restricted) Ctrl+Z, SIGTSTP and SIGQUIT do nothing to the
+// program, and a command that stops is continued at once. A signal that
+// ends the program writes the audit log's end record (reason "signal")
+// once the terminal is given back.
+void tty_take_over(int in_fd, int out_fd, bool restricted = false);
 // Undoes every step, newest first. Idempotent.
 void tty_give_back();
 // Whether the terminal is ours (taken over and not given back).
@@ -28,7 +32,8 @@ unsigned char tty_erase_character();
 // started (cooked, autowrap on, cursor visible; the menu stays on the screen
 // for the command to write over), then raw mode again. tty_command_terminal
 // is what the command gets of the terminal: its foreground while it runs,
-// and a Ctrl+Z that stops it stops the program with it. tty_after_command
+// and a Ctrl+Z that stops it stops the program with it (not for a menu
+// shell: the command is continued). tty_after_command
 // returns what the next frame starts with: the menu's screen modes taken
 // back from whatever a full-screen command left.
 void tty_before_command();
