@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "console/audit_log.h"
 #include "interp/app.h"
 #include "interp/budget.h"
 #include "interp/commands.h"
@@ -90,6 +92,16 @@ MENU* section_to_choose_in(MENU_TABLE& table) {
     return table.current;
 }
 
+// The audit log's record of an item chosen: the section's name as the
+// script wrote it, the key, the item's text.
+void audit_choice(const MENU& section, char key, const MENU_ITEM& item) {
+    if (!audit_enabled()) return;
+    audit(audit_record("choice")
+              .cp437("section", decoded_text(section.name))
+              .cp437("key", std::string(1, key))
+              .cp437("item", item.text && item.text != NO_TEXT ? decoded_text(item.text) : ""));
+}
+
 int16_t position_in(const char* keys, char key) {
     if (!keys || key == 0) return -1;
     return paikka(keys, key);
@@ -144,10 +156,12 @@ MENU* pop_menu(MENU_TABLE* table) {
     return table->stack[--table->depth];
 }
 
-int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out) {
+int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out,
+                    char* key_out) {
     for (;;) {
         uint16_t code = read_key();
         char key = static_cast<char>(isoksi(static_cast<char>(code & 0xFF)));
+        if (key_out) *key_out = key;
         int16_t count = section ? section->count : 0;
         for (int16_t i = 0; i < count; ++i) {
             int16_t at = position_in(section->items[i].keys, key);
@@ -221,9 +235,11 @@ int16_t menu_loop(MENU_RUN* run) {
         MENU* choosing = section_to_choose_in(table);
         if (!choosing) return 0;
         if (choosing->choosable == 0) continue;
-        int16_t chosen = choose_item(choosing, "", nullptr);
+        char key = 0;
+        int16_t chosen = choose_item(choosing, "", nullptr, &key);
         if (chosen < 0) continue;
         MENU_ITEM& item = choosing->items[chosen];
+        audit_choice(*choosing, key, item);
         run->action = item.action;
         if (!has_action(item)) {
             table.current = pop_menu(&table);

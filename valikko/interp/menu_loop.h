@@ -11,7 +11,9 @@ struct MENU_TABLE;
 int16_t menu_loop(MENU_RUN* run);
 int16_t push_menu(MENU_TABLE* table, MENU* section);
 MENU* pop_menu(MENU_TABLE* table);
-int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out);
+// key_out, when given, gets the key as it was matched (upper case).
+int16_t choose_item(MENU* section, const char* extra_keys, int16_t* position_out,
+                    char* key_out = nullptr);
 int16_t show_section(MENU* section);
 int16_t show_message(MENU* section);
 // The name of the header section of item `item`, [Messageitem] in codes.
