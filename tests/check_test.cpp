@@ -376,6 +376,76 @@ TEST(CheckTest, SystemLinesTheirValuesMakeTooLong) {
     });
 }
 
+// A menu shell's System lines that start programs that can start others:
+// each finding names the safer form, and the safe forms give none.
+TEST(CheckTest, AMenuShellsProgramsThatRunPrograms) {
+    const auto finding = [](const char* name, const std::string& why) {
+        return "s.mnu:5: warning: System line starts " + std::string(name) + ", which " + why +
+               "\n";
+    };
+    const std::string vim = "can start a shell (:!sh, :sh): in a menu shell use rvim or vim -Z";
+    const std::string shell = "is a shell: in a menu shell use the commands themselves in the "
+                              "System line";
+    const std::string any_code =
+        "runs any code, and a shell from its prompt: in a menu shell use a script file that only "
+        "the administrator can write and that runs nothing it reads";
+    const std::string awk =
+        "runs commands from its program (system(), print | \"...\"): in a menu shell use gawk "
+        "--sandbox";
+    const auto line = [](const std::string& command) {
+        return START + "[v]=|20\n[A]\n@System " + command + "@\n";
+    };
+    engine().settings.restricted = true;
+    expect_findings({
+        {"vim", line("vim /etc/motd"), finding("vim", vim)},
+        {"vi by its path, with a value", line("/usr/bin/vi (v)"), finding("vi", vim)},
+        {"vim -Z and rvim", line("vim -Z f; rvim f; view -Z f"), ""},
+        {"-Z after -- is a file", line("vim -- -Z"), finding("vim", vim)},
+        {"nano", line("nano f"),
+         finding("nano", "can start other programs (^T, ^R ^X): in a menu shell use rnano or "
+                         "nano -R")},
+        {"nano -R, --restricted and rnano", line("nano -R f; nano --restricted f; rnano f"), ""},
+        {"more", line("more f"),
+         finding("more", "can start a shell (!sh) and an editor (v): in a menu shell use less, "
+                         "which the menu shell's LESSSECURE=1 keeps from both")},
+        {"less is not", line("less f; man ls"), ""},
+        {"awk", line("awk 1 f"), finding("awk", awk)},
+        {"gawk --sandbox", line("gawk --sandbox 1 f; gawk -S 1 f"), ""},
+        {"gawk", line("gawk 1 f"), finding("gawk", awk)},
+        {"find -exec", line("find . -name x -exec rm {} \\;"),
+         finding("find", "runs the program after -exec, -execdir, -ok or -okdir: in a menu "
+                         "shell use find ... -print, and the program named in the line itself")},
+        {"find without an action that runs", line("find . -name x -print"), ""},
+        {"the program find -exec runs", line("find . -okdir vi {} +"),
+         finding("find", "runs the program after -exec, -execdir, -ok or -okdir: in a menu "
+                         "shell use find ... -print, and the program named in the line itself") +
+             finding("vi", vim)},
+        {"env", line("env A=1 ls"),
+         finding("env", "runs the program named after it: in a menu shell use the assignments "
+                        "before the program itself: NAME=value program")},
+        {"an assignment before the program is not env", line("EDITOR=rnano crontab -e"), ""},
+        {"xargs in a pipeline", line("ls \\| xargs -0 echo"),
+         finding("xargs", "runs a program with the words it reads: in a menu shell use a loop in "
+                          "the line: while read -r f; do program -- \"$f\"; done")},
+        {"sh -c", line("sh -c 'ls'"), finding("sh", shell)},
+        {"bash", line("bash"), finding("bash", shell)},
+        {"ssh", line("ssh host"),
+         finding("ssh", "can open a shell on the other host: in a menu shell use ssh -T HOST with "
+                        "a forced command on that host (ForceCommand)")},
+        {"python3", line("python3 x.py"), finding("python3", any_code)},
+        {"python3.11 by its path", line("/usr/bin/python3.11"), finding("python3.11", any_code)},
+        {"perl", line("perl -e 1"), finding("perl", any_code)},
+        {"what sudo, nice, time and exec run", line("sudo -u bob nice -n 5 vim f"),
+         finding("vim", vim)},
+        {"exec and command", line("exec vim f"), finding("vim", vim)},
+        {"command -v only describes", line("command -v vim"), ""},
+        {"inside $(...)", line("echo \"$\\(vim f\\)\""), finding("vim", vim)},
+        {"words that are no command", line("echo vim; ls vim bash"), ""},
+    });
+    engine().settings.restricted = false;
+    EXPECT_EQ(findings_for(line("vim f; sh -c ls")), "") << "only for a menu shell";
+}
+
 TEST(CheckTest, CharactersThatCannotBeUsed) {
     expect_findings({
         {"a code byte",

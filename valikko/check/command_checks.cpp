@@ -12,12 +12,14 @@
 #include "check/checked_script.h"
 #include "interp/commands.h"
 #include "interp/editor.h"
+#include "interp/engine.h"
 #include "interp/expand.h"
 #include "interp/lookup.h"
 #include "interp/system_command.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
+#include "shell/command_rules.h"
 
 namespace {
 
@@ -192,6 +194,103 @@ std::size_t longest_values(const checked_script& script, const std::string& text
     return length;
 }
 
+// Programs that run other programs, which the user of a menu shell could
+// reach through them, and the forms that keep them from it.
+struct program_that_runs {
+    const char* name;              // the base name; with prefix, any name that starts with it
+    bool prefix;
+    const char* const* safe_when;  // an option among the words makes it safe (null-ended)
+    const char* runs;              // what it can start
+    const char* instead;           // the safer form
+};
+
+const char* const NO_SAFE_FORM[] = {nullptr};
+const char* const VIM_SAFE[] = {"-Z", nullptr};
+const char* const NANO_SAFE[] = {"-R", "--restricted", nullptr};
+const char* const GAWK_SAFE[] = {"-S", "--sandbox", nullptr};
+
+constexpr const char SHELL_RUNS[] = "is a shell";
+constexpr const char SHELL_INSTEAD[] = "the commands themselves in the System line";
+constexpr const char VIM_RUNS[] = "can start a shell (:!sh, :sh)";
+constexpr const char VIM_INSTEAD[] = "rvim or vim -Z";
+constexpr const char AWK_RUNS[] = "runs commands from its program (system(), print | \"...\")";
+constexpr const char SCRIPT_RUNS[] = "runs any code, and a shell from its prompt";
+constexpr const char SCRIPT_INSTEAD[] =
+    "a script file that only the administrator can write and that runs nothing it reads";
+
+const program_that_runs PROGRAMS_THAT_RUN[] = {
+    {"vi", false, VIM_SAFE, VIM_RUNS, VIM_INSTEAD},
+    {"vim", false, VIM_SAFE, VIM_RUNS, VIM_INSTEAD},
+    {"view", false, VIM_SAFE, VIM_RUNS, VIM_INSTEAD},
+    {"ex", false, VIM_SAFE, VIM_RUNS, VIM_INSTEAD},
+    {"nano", false, NANO_SAFE, "can start other programs (^T, ^R ^X)", "rnano or nano -R"},
+    {"more", false, NO_SAFE_FORM, "can start a shell (!sh) and an editor (v)",
+     "less, which the menu shell's LESSSECURE=1 keeps from both"},
+    {"awk", false, NO_SAFE_FORM, AWK_RUNS, "gawk --sandbox"},
+    {"mawk", false, NO_SAFE_FORM, AWK_RUNS, "gawk --sandbox"},
+    {"nawk", false, NO_SAFE_FORM, AWK_RUNS, "gawk --sandbox"},
+    {"gawk", false, GAWK_SAFE, AWK_RUNS, "gawk --sandbox"},
+    {"find", false, NO_SAFE_FORM, "runs the program after -exec, -execdir, -ok or -okdir",
+     "find ... -print, and the program named in the line itself"},
+    {"env", false, NO_SAFE_FORM, "runs the program named after it",
+     "the assignments before the program itself: NAME=value program"},
+    {"xargs", false, NO_SAFE_FORM, "runs a program with the words it reads",
+     "a loop in the line: while read -r f; do program -- \"$f\"; done"},
+    {"sh", false, NO_SAFE_FORM, SHELL_RUNS, SHELL_INSTEAD},
+    {"bash", false, NO_SAFE_FORM, SHELL_RUNS, SHELL_INSTEAD},
+    {"dash", false, NO_SAFE_FORM, SHELL_RUNS, SHELL_INSTEAD},
+    {"zsh", false, NO_SAFE_FORM, SHELL_RUNS, SHELL_INSTEAD},
+    {"ksh", false, NO_SAFE_FORM, SHELL_RUNS, SHELL_INSTEAD},
+    {"ssh", false, NO_SAFE_FORM, "can open a shell on the other host",
+     "ssh -T HOST with a forced command on that host (ForceCommand)"},
+    {"python", true, NO_SAFE_FORM, SCRIPT_RUNS, SCRIPT_INSTEAD},
+    {"perl", false, NO_SAFE_FORM, SCRIPT_RUNS, SCRIPT_INSTEAD},
+};
+
+std::string program_base_name(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool holds_option(const shell_words& words, const char* const* options) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!words[i].literal()) continue;
+        if (words[i].text == "--") return false;
+        for (const char* const* option = options; *option; ++option)
+            if (words[i].text == *option) return true;
+    }
+    return false;
+}
+
+// find runs a program only with one of its actions.
+bool runs_a_program(const program_that_runs& row, const shell_words& words) {
+    if (std::strcmp(row.name, "find") != 0) return true;
+    for (const shell_word& w : words)
+        if (w.literal() && (w.text == "-exec" || w.text == "-execdir" || w.text == "-ok" ||
+                            w.text == "-okdir"))
+            return true;
+    return false;
+}
+
+const program_that_runs* program_row(const std::string& name) {
+    for (const program_that_runs& row : PROGRAMS_THAT_RUN) {
+        const bool named = row.prefix ? name.rfind(row.name, 0) == 0 : name == row.name;
+        if (named) return &row;
+    }
+    return nullptr;
+}
+
+// For a menu shell: the programs the line starts that can start others.
+void check_programs_that_run(const item_place& at, const shell_line& judged) {
+    for (const shell_words& command : commands_of_line(judged.text)) {
+        const std::string name = program_base_name(command[0].text);
+        const program_that_runs* row = program_row(name);
+        if (!row || holds_option(command, row->safe_when) || !runs_a_program(*row, command))
+            continue;
+        at.script.note(at.line, "System line starts " + name + ", which " + row->runs +
+                                    ": in a menu shell use " + row->instead);
+    }
+}
+
 void check_system(const item_place& at, const std::string& written) {
     const std::string line = operand(as_expanded(written), operand_offset(cmd_system));
     const std::size_t length = literal_length(line);
@@ -207,6 +306,7 @@ void check_system(const item_place& at, const std::string& written) {
         at.script.note(at.line, refusal_finding(judged));
         return;
     }
+    if (engine().settings.restricted) check_programs_that_run(at, judged);
     const std::size_t longest = length + longest_values(at.script, written);
     if (longest > MAX_SHELL_LINE)
         at.script.note(at.line, "System line of " + std::to_string(length) +

@@ -810,6 +810,47 @@ bool names_a_shell(const shell_words& words) {
     return false;
 }
 
+namespace {
+
+const char* const FIND_ACTIONS[] = {"-exec", "-execdir", "-ok", "-okdir"};
+
+void add_commands_at(const shell_words& words, std::size_t at, std::vector<std::size_t>& out) {
+    if (at >= words.size() || !words[at].literal() || words[at].text.empty()) return;
+    out.push_back(at);
+    const std::string& name = words[at].text;
+    if (const builtin_row* row = builtin_named(name)) {
+        if (row->kind != builtin_kind::runs_command) return;
+        std::size_t i = at + 1;
+        for (; i < words.size() && is_option(words[i]); ++i) {
+            const std::string& t = words[i].text;
+            if (name == "command" && t.find_first_of("vV") != std::string::npos) return;
+            if (name == "exec" && t.back() == 'a') ++i;  // exec -a NAME
+        }
+        if (i < words.size() && is(words[i], "--")) ++i;
+        add_commands_at(words, i, out);
+        return;
+    }
+    if (base_name(name) == "find") {
+        for (std::size_t i = at + 1; i + 1 < words.size(); ++i)
+            if (words[i].literal() && in_list(words[i].text, FIND_ACTIONS))
+                add_commands_at(words, i + 1, out);
+        return;
+    }
+    if (const runner_row* row = runner_named(base_name(name))) {
+        command_refusal unread;
+        const std::optional<std::size_t> command = command_run_by(words, at, *row, unread);
+        if (command) add_commands_at(words, *command, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::size_t> commands_run_by(const shell_words& words) {
+    std::vector<std::size_t> out;
+    add_commands_at(words, 0, out);
+    return out;
+}
+
 bool reads_code_from_input(const shell_words& words) {
     command_refusal ignored;
     return second_shell_use(

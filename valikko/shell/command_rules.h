@@ -70,3 +70,16 @@ command_refusal check_simple_command(const shell_words& words, const code_reader
 bool names_a_shell(const shell_words& words);
 // Whether the command is a shell that reads its commands from its input.
 bool reads_code_from_input(const shell_words& words);
+
+// Where in a simple command's words the commands it runs are named: its
+// own name (0), and each command that a word before it runs, as getopt
+// reads their options (env, nice, sudo, xargs, timeout, ...; exec, command
+// and builtin; find's -exec, -execdir, -ok and -okdir). A name that is not
+// a literal word ends the list.
+std::vector<std::size_t> commands_run_by(const shell_words& words);
+
+// The commands a line runs, in order, each as its words from its name on:
+// every simple command the grammar reader reads (shell_grammar.h), as far
+// as it follows the line, and the commands each runs (commands_run_by).
+// Nothing in it is refused for the values it may hold.
+std::vector<shell_words> commands_of_line(std::string_view text);

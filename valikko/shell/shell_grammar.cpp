@@ -122,7 +122,11 @@ struct brace_scan {
 
 class reader {
    public:
-    explicit reader(std::string_view text) : text_(text), limit_(text.size()) {}
+    // With `commands` the reader lists the simple commands it reads and
+    // refuses nothing for the values a line may hold: only the grammar it
+    // does not model stops it.
+    explicit reader(std::string_view text, std::vector<shell_words>* commands = nullptr)
+        : text_(text), limit_(text.size()), commands_(commands) {}
 
     shell_analysis read() {
         shell_analysis result;
@@ -149,6 +153,7 @@ class reader {
     int depth_ = 0;
     std::vector<value_place> places_;
     long shells_named_ = 0;  // commands so far that name a shell or the like
+    std::vector<shell_words>* commands_;
 
     refusal_cause cause_ = refusal_cause::none;
     std::size_t cause_at_ = 0;
@@ -172,7 +177,11 @@ class reader {
         stop(refusal_cause::place, at, places_.size(), std::move(where));
     }
     void refuse(const command_refusal& r) {
-        if (r) stop(r.cause, r.at, r.reference, r.what);
+        if (r && !commands_) stop(r.cause, r.at, r.reference, r.what);
+    }
+    // A construct that is only unsafe for a value, not unread.
+    void unsafe(std::size_t at, std::string what) {
+        if (!commands_) construct(at, std::move(what));
     }
 
     // --- characters ---
@@ -602,7 +611,7 @@ class reader {
             const std::size_t at = peek().at;
             command();
             if (!first && shells_named_ > shells_before)
-                construct(at, "a shell or a program that runs commands, reading from a pipe");
+                unsafe(at, "a shell or a program that runs commands, reading from a pipe");
             if (!is_op(peek(), "|")) return;
             take();
             // Counted before the next stage's first word is read: it may hold
@@ -759,7 +768,7 @@ class reader {
         while (peek().kind == token_kind::op && is_redirection(peek().op))
             input_from = redirection(take()) || input_from;
         if (input_from && shells_named_ > shells_before)
-            construct(at, "a shell that reads its commands from a file a value may name");
+            unsafe(at, "a shell that reads its commands from a file a value may name");
     }
 
     // True when the redirection feeds the command's input from a file a
@@ -817,11 +826,12 @@ class reader {
             words.push_back(std::move(w));
         }
         if (words.empty() && !prefix) construct(at, "text the shell cannot parse");
+        if (commands_ && !words.empty()) commands_->push_back(words);
         refuse(check_simple_command(
             words, [](std::string_view code) { return analyse_shell_code(code); }));
         if (names_a_shell(words)) ++shells_named_;
         if (input_from && reads_code_from_input(words))
-            construct(at, "a shell that reads its commands from a file a value may name");
+            unsafe(at, "a shell that reads its commands from a file a value may name");
     }
 };
 
@@ -834,4 +844,14 @@ shell_analysis analyse_shell_text(std::string_view text) {
 
 shell_analysis analyse_shell_code(std::string_view code) {
     return reader(code).read();
+}
+
+std::vector<shell_words> commands_of_line(std::string_view text) {
+    std::vector<shell_words> simple;
+    reader(text, &simple).read();
+    std::vector<shell_words> out;
+    for (const shell_words& words : simple)
+        for (std::size_t at : commands_run_by(words))
+            out.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+    return out;
 }
