@@ -30,7 +30,8 @@ run: build
 # libraries and CMake package. Missing ones are installed.
 TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash \
 	less:less vim:vim dialog:dialog screen:screen nano:nano
-TEST_FILES = /usr/share/i18n/locales/fi_FI:locales /usr/include/gtest/gtest.h:libgtest-dev
+TEST_FILES = /usr/share/i18n/locales/fi_FI:locales /usr/include/gtest/gtest.h:libgtest-dev \
+	/usr/include/term.h:libncurses-dev
 deps:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  command -v $${tool%%:*} >/dev/null 2>&1 || missing="$$missing $${tool#*:}"; \

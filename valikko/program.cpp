@@ -27,9 +27,11 @@
 
 namespace {
 
-// The base name a menu shell is started as (also -rvalikko, as a login
-// shell is started).
-const char RESTRICTED_NAME[] = "rvalikko";
+// A menu shell is started as r and the program's name (rvalikko, also
+// -rvalikko, as a login shell is started).
+std::string restricted_name(const char* program) {
+    return std::string("r") + program;
+}
 
 enum option_code {
     OPTION_CHECK = 1,
@@ -82,7 +84,7 @@ const option_row OPTIONS[] = {
      "date and clock show TIME (YYYY-MM-DD HH:MM:SS)"},
     {"dry-run", no_argument, OPTION_DRY_RUN, nullptr, "run no System command: say what would run"},
     {"restricted", no_argument, OPTION_RESTRICTED, nullptr,
-     "a menu shell (as rvalikko): the script is the\n"
+     "a menu shell (as r%1$s): the script is the\n"
      "administrator's alone, commands get a fixed\n"
      "environment, Ctrl+Z does nothing, -c is refused"},
     {"idle-timeout", required_argument, OPTION_IDLE_TIMEOUT, "SECONDS",
@@ -105,7 +107,7 @@ const char USAGE_END[] =
     "SCRIPT gets \".mnu\" when its name has no extension. A name that starts with\n"
     "'/' is the file it names; a name with another directory part has its base\n"
     "name tried in the current directory first. Without SCRIPT the script is named\n"
-    "after the program as it was started (valikko.mnu), in the current directory\n"
+    "after the program as it was started (%1$s.mnu), in the current directory\n"
     "or else beside the program. A script in the current directory is used only\n"
     "when it is the user's or root's and writable by neither group nor others.\n"
     "The screen goes to standard output, or to /dev/tty when that is no terminal;\n"
@@ -148,13 +150,21 @@ std::size_t application_options(const identity& who) {
     return n;
 }
 
-void print_help_row(const char* name, const char* argument, bool optional, const char* help) {
+// A help text with the program's name for each %1$s in it.
+std::string with_name(const char* text, const char* name) {
+    std::string out = text ? text : "";
+    for (std::size_t at; (at = out.find("%1$s")) != std::string::npos;) out.replace(at, 4, name);
+    return out;
+}
+
+void print_help_row(const char* name, const char* argument, bool optional,
+                    const std::string& help) {
     std::string left = std::string("  --") + name;
     if (argument)
         left += optional ? std::string("[=") + argument + "]" : std::string(" ") + argument;
     const std::size_t column = 20;
     std::string line = left;
-    const char* p = help ? help : "";
+    const char* p = help.c_str();
     for (bool first = true;; first = false) {
         const char* end = std::strchr(p, '\n');
         const std::string piece = end ? std::string(p, end) : std::string(p);
@@ -174,11 +184,12 @@ void print_help(const identity& who) {
     std::printf(USAGE_LINES, who.name);
     for (const option_row& row : OPTIONS) {
         const bool optional = row.has_argument == optional_argument;
-        print_help_row(row.name, optional ? "ansi" : row.argument, optional, row.help);
+        print_help_row(row.name, optional ? "ansi" : row.argument, optional,
+                       with_name(row.help, who.name));
     }
     for (const APP_OPTION* o = who.options; o && o->name; ++o)
-        print_help_row(o->name, o->argument, false, o->help);
-    std::fputs(USAGE_END, stdout);
+        print_help_row(o->name, o->argument, false, with_name(o->help, who.name));
+    std::printf(USAGE_END, who.name);
 }
 
 void split_names(const char* list, std::vector<std::string>& names) {
@@ -448,7 +459,7 @@ int16_t run_program(int argc, char** argv, const APP_FUNC* app_funcs, const APP_
         }
         if (ended) return static_cast<int16_t>(ended);
         char* argv0 = argc > 0 && argv ? argv[0] : nullptr;
-        line.restricted = line.restricted || base_name(argv0) == RESTRICTED_NAME;
+        line.restricted = line.restricted || base_name(argv0) == restricted_name(who.name);
         settings.restricted = line.restricted;
         settings.dry_run = line.run.dry_run;
         settings.idle_seconds = line.run.idle_seconds;
