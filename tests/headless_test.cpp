@@ -3,6 +3,8 @@
 // no terminal and leave standard output to the screen. The screen forms are
 // tested on a MemoryConsole; the rest runs the built program in a directory
 // of its own, standard input and output no terminal.
+#include "headless.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -11,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "headless.h"
 
 namespace fs = std::filesystem;
 
@@ -120,8 +120,9 @@ class HeadlessTest : public ::testing::Test {
     // holding `input`.
     Result run(const std::string& arguments, const std::string& input = "") {
         write_file(dir_ / ".in", input);
-        const std::string command = "cd '" + dir_.string() + "' && (env LC_ALL=C.UTF-8 '" BIN_DIR
-                                    "/valikko' " + arguments + " <.in 2>.err)";
+        const std::string command = "cd '" + dir_.string() +
+                                    "' && (env LC_ALL=C.UTF-8 '" BIN_DIR "/valikko' " + arguments +
+                                    " <.in 2>.err)";
         Result result{-1, "", ""};
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return result;
@@ -149,8 +150,7 @@ TEST_F(HeadlessTest, TheFinalScreenIsWrittenAsText) {
 
 TEST_F(HeadlessTest, AnsiWritesTheColours) {
     const Result r = run("--keys '' --clock '2026-12-24 12:00:00' --screen=ansi menu");
-    EXPECT_EQ(row_of(r.out, 0),
-              "\x1b[0;97;44m OTSIKKO \x1b[0;37;40m 24.12.2026 12:00.\x1b[0m");
+    EXPECT_EQ(row_of(r.out, 0), "\x1b[0;97;44m OTSIKKO \x1b[0;37;40m 24.12.2026 12:00.\x1b[0m");
     EXPECT_EQ(row_of(r.out, 2), "\x1b[0;37;40m1 Nimi: Matti.\x1b[0m");
     EXPECT_EQ(row_of(r.out, 6), "");
 }
@@ -192,7 +192,8 @@ TEST_F(HeadlessTest, UsageErrors) {
         const char* arguments;
         const char* said;
     } cases[] = {
-        {"--keys 1 --clock 'joulu' menu", "valikko: --clock needs YYYY-MM-DD HH:MM:SS, not 'joulu'\n"},
+        {"--keys 1 --clock 'joulu' menu",
+         "valikko: --clock needs YYYY-MM-DD HH:MM:SS, not 'joulu'\n"},
         {"--keys '<Enterr>' menu",
          "valikko: --keys: '<' starts no key name (write <lt> for the character)\n"},
         {"--keys '\xe4' menu", "valikko: --keys: a byte that is not UTF-8\n"},

@@ -3,6 +3,8 @@
 // line, golden files compared and written, and runs that are fresh, dry and
 // the application's own. run_menu_tests runs in this process on files in a
 // scratch directory.
+#include "menu_tests.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "interp/engine.h"
-#include "menu_tests.h"
 #include "test_support.h"
 
 namespace {
@@ -80,36 +81,36 @@ class MenuTestsTest : public ::testing::Test {
 };
 
 TEST_F(MenuTestsTest, PassingTestsSayOkAndEndWithTheCount) {
-    const outcome o = run(
-        "# a comment, and blank lines, are skipped\n"
-        "script: menu.mnu\n"
-        "clock: 2026-12-24 12:00:00\n"
-        "\n"
-        "test: the start\n"
-        "screen: OTSIKKO 24.12.2026 12:00.\n"
-        "screen: Päävalikko\n"
-        "screen: Nimi\n"
-        "row 1: Päävalikko\n"
-        "status: 66\n"
-        "\n"
-        "test: a name typed into the field\n"
-        "keys: 1Liisa<Enter>\n"
-        "var: nimi = Liisa\n"
-        "screen: 1 Nimi: Liisa.\n"
-        "  # a comment inside a test\n"
-        "test: keys add up, the sub-menu and back\n"
-        "keys: 2\n"
-        "keys: 0\n"
-        "screen: Päävalikko\n"
-        "\n"
-        "test: the command's line with the value in its place\n"
-        "keys: 3\n"
-        "runs: echo Hei Matti\n"
-        "var: ret = 0\n"
-        "\n"
-        "test: Exit's number is the status\n"
-        "keys: X\n"
-        "status: 7\n");
+    const outcome o =
+        run("# a comment, and blank lines, are skipped\n"
+            "script: menu.mnu\n"
+            "clock: 2026-12-24 12:00:00\n"
+            "\n"
+            "test: the start\n"
+            "screen: OTSIKKO 24.12.2026 12:00.\n"
+            "screen: Päävalikko\n"
+            "screen: Nimi\n"
+            "row 1: Päävalikko\n"
+            "status: 66\n"
+            "\n"
+            "test: a name typed into the field\n"
+            "keys: 1Liisa<Enter>\n"
+            "var: nimi = Liisa\n"
+            "screen: 1 Nimi: Liisa.\n"
+            "  # a comment inside a test\n"
+            "test: keys add up, the sub-menu and back\n"
+            "keys: 2\n"
+            "keys: 0\n"
+            "screen: Päävalikko\n"
+            "\n"
+            "test: the command's line with the value in its place\n"
+            "keys: 3\n"
+            "runs: echo Hei Matti\n"
+            "var: ret = 0\n"
+            "\n"
+            "test: Exit's number is the status\n"
+            "keys: X\n"
+            "status: 7\n");
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_EQ(o.out,
               "ok the start\n"
@@ -141,8 +142,9 @@ TEST_F(MenuTestsTest, FailuresSayWhatWasExpectedAndWhatWasFound) {
         {"keys: 34\nruns: touch luotu\nruns: echo Hei Matti\n",
          "runs: \"echo Hei Matti\" ran only before \"touch luotu\"; ran \"echo Hei Matti\", "
          "\"touch luotu\""},
-        {"golden: puuttuu.screen\n", "golden puuttuu.screen: cannot read it (No such file or "
-                                     "directory): --update writes it"},
+        {"golden: puuttuu.screen\n",
+         "golden puuttuu.screen: cannot read it (No such file or "
+         "directory): --update writes it"},
     };
     for (const Case& c : cases) {
         const outcome o = run(std::string("script: menu.mnu\ntest: t\n") + c.lines);
@@ -154,9 +156,9 @@ TEST_F(MenuTestsTest, FailuresSayWhatWasExpectedAndWhatWasFound) {
 }
 
 TEST_F(MenuTestsTest, AFailureAboutTheScreenNamesTheCommandThatShowsIt) {
-    const outcome o = run(
-        "script: menu.mnu\nclock: 2026-12-24 12:00:00\ntest: t\nkeys: 1x'<lt><Esc>\n"
-        "screen: Ei ole\n");
+    const outcome o =
+        run("script: menu.mnu\nclock: 2026-12-24 12:00:00\ntest: t\nkeys: 1x'<lt><Esc>\n"
+            "screen: Ei ole\n");
     EXPECT_NE(o.out.find("; the screen: valikko --dry-run --keys '1x'\\''<lt><Esc>' --clock "
                          "'2026-12-24 12:00:00' --screen menu.mnu\n"),
               std::string::npos)
@@ -164,12 +166,13 @@ TEST_F(MenuTestsTest, AFailureAboutTheScreenNamesTheCommandThatShowsIt) {
 }
 
 TEST_F(MenuTestsTest, EveryFailingCheckOfATestIsToldOnItsOneLine) {
-    const outcome o =
-        run("script: menu.mnu\ntest: t\nscreen: Ei n\xc3\xa4y\nvar: nimi = B\nstatus: 1\ntest: u\n");
+    const outcome o = run(
+        "script: menu.mnu\ntest: t\nscreen: Ei n\xc3\xa4y\nvar: nimi = B\nstatus: 1\ntest: u\n");
     EXPECT_EQ(o.status, 1);
-    ASSERT_EQ(o.out.find("FAIL t: screen: \"Ei n\xc3\xa4y\" stands on no row; var nimi: expected \"B\", "
-                         "found \"Matti\"; status: expected 1, found 66"),
-              0u)
+    ASSERT_EQ(
+        o.out.find("FAIL t: screen: \"Ei n\xc3\xa4y\" stands on no row; var nimi: expected \"B\", "
+                   "found \"Matti\"; status: expected 1, found 66"),
+        0u)
         << o.out;
     EXPECT_NE(o.out.find("\nok u\n1 passed, 1 failed\n"), std::string::npos) << o.out;
 }
@@ -180,13 +183,15 @@ TEST_F(MenuTestsTest, MistakesInATestFileAreToldWithTheirLines) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"script: menu.mnu\ntest: t\nkeys 1\n", "tests.tests:3: error: 'keys 1' is no 'keyword: text' line"},
+        {"script: menu.mnu\ntest: t\nkeys 1\n",
+         "tests.tests:3: error: 'keys 1' is no 'keyword: text' line"},
         {"script: menu.mnu\ntest: t\nkey: 1\n", "tests.tests:3: error: unknown keyword 'key'"},
         {"script: menu.mnu\nscreen: x\ntest: t\n",
          "tests.tests:2: error: 'screen' belongs to a test: write 'test: NAME' before it"},
         {"script: menu.mnu\ntest: t\nkeys: <Bogus>\n",
          "tests.tests:3: error: keys: '<' starts no key name (write <lt> for the character)"},
-        {"script: menu.mnu\ntest: t\nkeys:\n", "tests.tests:3: error: keys: needs the keys to type"},
+        {"script: menu.mnu\ntest: t\nkeys:\n",
+         "tests.tests:3: error: keys: needs the keys to type"},
         {"script: menu.mnu\ntest: t\nrow 25: x\n",
          "tests.tests:3: error: row N: needs a row number 0-24, not '25'"},
         {"script: menu.mnu\ntest: t\nrow: x\n", "tests.tests:3: error: unknown keyword 'row'"},
@@ -197,7 +202,8 @@ TEST_F(MenuTestsTest, MistakesInATestFileAreToldWithTheirLines) {
         {"script: menu.mnu\ntest: t\ntest: t\n",
          "tests.tests:3: error: a second test named 't' (the first is on line 2)"},
         {"script: menu.mnu\ntest:\n", "tests.tests:2: error: test: needs the test's name"},
-        {"test: t\n", "tests.tests:1: error: test 't' has no script: write 'script: FILE' before it"},
+        {"test: t\n",
+         "tests.tests:1: error: test 't' has no script: write 'script: FILE' before it"},
         {"script: menu.mnu\n# nothing\n",
          "tests.tests: error: the file holds no test (each begins with 'test: NAME')"},
         {"script: menu.mnu\nclock: joulu\ntest: t\n",
@@ -210,7 +216,8 @@ TEST_F(MenuTestsTest, MistakesInATestFileAreToldWithTheirLines) {
          "tests.tests:1: error: cannot read the script 'puuttuu.mnu': No such file or directory"},
         {"script: puuttuu\ntest: t\n",
          "tests.tests:1: error: cannot read the script 'puuttuu.mnu': No such file or directory"},
-        {"script: .\ntest: t\n", "tests.tests:1: error: cannot read the script '.': Is a directory"},
+        {"script: .\ntest: t\n",
+         "tests.tests:1: error: cannot read the script '.': Is a directory"},
         {"script: binary.mnu\ntest: t\n",
          "tests.tests:1: error: 'binary.mnu' is not a menu script (it holds NUL bytes)"},
     };
@@ -236,15 +243,15 @@ TEST_F(MenuTestsTest, ATestFileThatCannotBeReadIsStatusTwoAndTheOthersStillRun) 
     const outcome o = run("", {"missing.tests", "good.tests"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "ok hyvä\n1 passed, 0 failed\n");
-    EXPECT_EQ(o.err, "missing.tests: error: cannot read the test file: No such file or directory\n");
+    EXPECT_EQ(o.err,
+              "missing.tests: error: cannot read the test file: No such file or directory\n");
 }
 
 TEST_F(MenuTestsTest, ATestFileAndItsScriptAreFoundFromTheFilesDirectory) {
     std::filesystem::create_directories("sub/deeper");
     write("sub/deeper/menu.mnu", "[]\nAlihakemiston valikko|1\n[rivi]=|40\n");
     write("sub/deeper/first.txt", "eka rivi\n");
-    write("sub/deeper/t.tests",
-          "script: menu.mnu\ntest: here\nscreen: Alihakemiston valikko\n");
+    write("sub/deeper/t.tests", "script: menu.mnu\ntest: here\nscreen: Alihakemiston valikko\n");
     const std::string before = std::filesystem::current_path().string();
     const outcome o = run("", {"sub/deeper/t.tests"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
@@ -252,18 +259,17 @@ TEST_F(MenuTestsTest, ATestFileAndItsScriptAreFoundFromTheFilesDirectory) {
 }
 
 TEST_F(MenuTestsTest, EachTestStartsAFreshEngine) {
-    const outcome o = run(
-        "script: menu.mnu\n"
-        "test: a name\nkeys: 1Liisa<Enter>\nvar: nimi = Liisa\n"
-        "test: the next starts over\nvar: nimi = Matti\nrow 1: Päävalikko\n"
-        "test: in the sub-menu\nkeys: 2\nscreen: Alivalikko\n"
-        "test: at the start again\nrow 1: Päävalikko\n");
+    const outcome o =
+        run("script: menu.mnu\n"
+            "test: a name\nkeys: 1Liisa<Enter>\nvar: nimi = Liisa\n"
+            "test: the next starts over\nvar: nimi = Matti\nrow 1: Päävalikko\n"
+            "test: in the sub-menu\nkeys: 2\nscreen: Alivalikko\n"
+            "test: at the start again\nrow 1: Päävalikko\n");
     EXPECT_EQ(o.status, 0) << o.out;
 }
 
 TEST_F(MenuTestsTest, CommandsAreToldNeverRun) {
-    const outcome o =
-        run("script: menu.mnu\ntest: t\nkeys: 4\nruns: touch luotu\nvar: ret = 0\n");
+    const outcome o = run("script: menu.mnu\ntest: t\nkeys: 4\nruns: touch luotu\nvar: ret = 0\n");
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(std::filesystem::exists("luotu"));
     // And the program's own dry-run setting is as it was.
@@ -272,20 +278,20 @@ TEST_F(MenuTestsTest, CommandsAreToldNeverRun) {
 }
 
 TEST_F(MenuTestsTest, AClockHoldsForTheTestsBelowAndATestsOwnForItAlone) {
-    const outcome o = run(
-        "script: menu.mnu\nclock: 2026-12-24 12:00:00\n"
-        "test: file's\nscreen: OTSIKKO 24.12.2026 12:00.\n"
-        "test: own\nclock: 2030-01-02 03:04:05\nscreen: OTSIKKO 02.01.2030 03:04.\n"
-        "test: file's again\nscreen: OTSIKKO 24.12.2026 12:00.\n");
+    const outcome o =
+        run("script: menu.mnu\nclock: 2026-12-24 12:00:00\n"
+            "test: file's\nscreen: OTSIKKO 24.12.2026 12:00.\n"
+            "test: own\nclock: 2030-01-02 03:04:05\nscreen: OTSIKKO 02.01.2030 03:04.\n"
+            "test: file's again\nscreen: OTSIKKO 24.12.2026 12:00.\n");
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(engine().settings.time_fixed);
 }
 
 TEST_F(MenuTestsTest, AVariablesValueMayBeQuotedForItsBlanks) {
     write("blanks.mnu", "[v]=  kaksi  |20\n[]\nx|1\n");
-    const outcome o = run(
-        "script: blanks.mnu\ntest: quoted\nvar: v = \"  kaksi  \"\n"
-        "test: cut\nvar: v = kaksi\n");
+    const outcome o =
+        run("script: blanks.mnu\ntest: quoted\nvar: v = \"  kaksi  \"\n"
+            "test: cut\nvar: v = kaksi\n");
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.out.find("ok quoted\nFAIL cut: var v: expected \"kaksi\", found \"  kaksi  \""),
               std::string::npos)
@@ -315,10 +321,11 @@ TEST_F(MenuTestsTest, GoldenFilesAreWrittenByUpdateAndThenCompared) {
     write("kuva.screen", changed);
     const outcome differs = run(text);
     EXPECT_EQ(differs.status, 1);
-    EXPECT_NE(differs.out.find("FAIL kuva: golden kuva.screen: rows 0, 2 differ; row 0 expected "
-                               "\"Otsikko 24.12.2026 12:00.\", found \"OTSIKKO 24.12.2026 12:00.\"; "
-                               "row 2 expected \"1 Nimi: Maija.\", found \"1 Nimi: Matti.\""),
-              std::string::npos)
+    EXPECT_NE(
+        differs.out.find("FAIL kuva: golden kuva.screen: rows 0, 2 differ; row 0 expected "
+                         "\"Otsikko 24.12.2026 12:00.\", found \"OTSIKKO 24.12.2026 12:00.\"; "
+                         "row 2 expected \"1 Nimi: Maija.\", found \"1 Nimi: Matti.\""),
+        std::string::npos)
         << differs.out;
 }
 
@@ -330,8 +337,9 @@ const APP_FUNC APP[] = {{"Lisaa", 0, lisaa}, {nullptr, 0, nullptr}};
 
 TEST_F(MenuTestsTest, TheApplicationsFunctionsRunInTheTests) {
     write("app.mnu", "[ret]=0|6\n[n]=0|6\n[]\nn @n@ ret @ret@.\nLis\xc3\xa4\xc3\xa4|L|Lisaa\n");
-    const std::string text = "script: app.mnu\ntest: t\nkeys: LL\nvar: n = 2\nvar: ret = 40\n"
-                             "screen: n 2 ret 40\n";
+    const std::string text =
+        "script: app.mnu\ntest: t\nkeys: LL\nvar: n = 2\nvar: ret = 40\n"
+        "screen: n 2 ret 40\n";
     const outcome o = run(text, {"tests.tests"}, false, APP);
     EXPECT_EQ(o.status, 0) << o.out;
     const outcome none = run(text);

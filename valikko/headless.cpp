@@ -108,7 +108,8 @@ bool blank_on_black(const Cell& cell) {
 
 std::string ansi_row(const MemoryConsole& screen, int row) {
     int end = MemoryConsole::WIDTH;
-    while (end > 0 && blank_on_black({screen.char_at(end - 1, row), screen.attribute_at(end - 1, row)}))
+    while (end > 0 &&
+           blank_on_black({screen.char_at(end - 1, row), screen.attribute_at(end - 1, row)}))
         --end;
     std::string line;
     int shown = -1;

@@ -45,7 +45,7 @@ struct variable_value {
 struct menu_test {
     std::string name;
     int line = 0;
-    std::string script;  // as written, from the test file's directory
+    std::string script;        // as written, from the test file's directory
     std::string script_shown;  // from where the tests were started
     int script_line = 0;
     std::optional<std::string> clock;
@@ -76,9 +76,10 @@ struct file_reader {
 };
 
 using keyword_reader = std::optional<std::string> (*)(file_reader&, const std::string& argument,
-                                                       const std::string& text);
+                                                      const std::string& text);
 
-std::optional<std::string> read_script(file_reader& r, const std::string&, const std::string& text) {
+std::optional<std::string> read_script(file_reader& r, const std::string&,
+                                       const std::string& text) {
     if (text.empty()) return "script: needs the script's file name";
     if (r.test) {
         r.test->script = text;
@@ -217,8 +218,7 @@ std::optional<std::string> read_line(file_reader& r, const std::string& line) {
     if (read_as_utf8(line.data(), line.size(), false) == utf8_reading::not_utf8)
         return std::string("the line is not UTF-8 (test files are UTF-8)");
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return "'" + line + "' is no 'keyword: text' line";
+    if (colon == std::string::npos) return "'" + line + "' is no 'keyword: text' line";
     const std::string head = trimmed(line.substr(0, colon));
     const std::size_t blank = head.find(' ');
     const std::string word = head.substr(0, blank);
@@ -277,7 +277,8 @@ test_file read_test_file(const std::string& path) {
         if (const auto error = read_line(reader, line)) add_error(file, reader.line, *error);
     }
     if (file.tests.empty() && file.errors.empty())
-        file.errors.push_back(path + ": error: the file holds no test (each begins with 'test: NAME')");
+        file.errors.push_back(path +
+                              ": error: the file holds no test (each begins with 'test: NAME')");
     const std::string directory = directory_of(path);
     for (menu_test& t : file.tests) {
         if (t.script.empty())
@@ -299,9 +300,9 @@ void record_told_line(const std::string& line) {
 
 struct test_run {
     int status = 0;
-    std::vector<std::string> rows;  // UTF-8, trailing blanks cut
-    std::string screen;             // the rows as --screen writes them
-    std::vector<std::string> told;  // in the user's charset
+    std::vector<std::string> rows;                   // UTF-8, trailing blanks cut
+    std::string screen;                              // the rows as --screen writes them
+    std::vector<std::string> told;                   // in the user's charset
     std::vector<std::optional<std::string>> values;  // of the test's variables, UTF-8
 };
 
@@ -399,8 +400,8 @@ void check_screen(const menu_test& test, const test_run& found, std::vector<std:
             why.push_back("screen: " + quoted(expected.text) + " stands on no row");
         else
             why.push_back("screen: " + quoted(expected.text) + " stands on row " +
-                          std::to_string(anywhere) + ", not after " + quoted(previous) +
-                          " (row " + std::to_string(row) + ")");
+                          std::to_string(anywhere) + ", not after " + quoted(previous) + " (row " +
+                          std::to_string(row) + ")");
     }
 }
 
@@ -420,15 +421,15 @@ void check_runs(const menu_test& test, const test_run& found, std::vector<std::s
         std::string ran;
         for (const std::string& told : found.told)
             ran += (ran.empty() ? "" : ", ") + quoted(told_as_utf8(told));
-        const bool earlier = std::find(found.told.begin(), found.told.end(), line) != found.told.end();
+        const bool earlier =
+            std::find(found.told.begin(), found.told.end(), line) != found.told.end();
         why.push_back("runs: " + quoted(expected) +
                       (earlier ? " ran only before " + quoted(previous) : " did not run") +
                       (ran.empty() ? "; nothing ran" : "; ran " + ran));
     }
 }
 
-void check_variables(const menu_test& test, const test_run& found,
-                     std::vector<std::string>& why) {
+void check_variables(const menu_test& test, const test_run& found, std::vector<std::string>& why) {
     for (std::size_t i = 0; i < test.variables.size(); ++i) {
         const variable_value& expected = test.variables[i];
         if (!found.values[i])
@@ -471,8 +472,8 @@ std::string golden_difference(const std::string& expected, const std::string& fo
         if (a == b) continue;
         numbers += (differing ? ", " : "") + std::to_string(r);
         if (differing < SHOWN)
-            shown += "; row " + std::to_string(r) + " expected " + quoted(a) + ", found " +
-                     quoted(b);
+            shown +=
+                "; row " + std::to_string(r) + " expected " + quoted(a) + ", found " + quoted(b);
         ++differing;
     }
     if (differing == 0) return "the file is not " + std::to_string(MemoryConsole::HEIGHT) + " rows";
@@ -534,8 +535,8 @@ std::optional<std::string> script_trouble(const std::string& script, const APP_F
     std::fclose(file);
     std::optional<std::string> trouble;
     if (status != LOAD_OK)
-        trouble = "the script '" + path + "' does not load: " +
-                  cp437_as_utf8(load_error_text(status));
+        trouble =
+            "the script '" + path + "' does not load: " + cp437_as_utf8(load_error_text(status));
     else if (loaded_text_holds_zero_bytes(menu_table()))
         trouble = "'" + path + "' is not a menu script (it holds NUL bytes)";
     reset_engine();
@@ -575,7 +576,8 @@ void run_file(const std::string& path, const APP_FUNC* app_funcs, bool update, F
     test_file file = read_test_file(path);
     const working_directory here(directory_of(path));
     if (file.errors.empty() && !here.entered())
-        file.errors.push_back(path + ": error: cannot enter its directory: " + std::strerror(errno));
+        file.errors.push_back(path +
+                              ": error: cannot enter its directory: " + std::strerror(errno));
     std::set<std::string> checked;
     for (const menu_test& t : file.tests) {
         if (!file.errors.empty() || !checked.insert(t.script).second) continue;
