@@ -462,6 +462,8 @@ const char* load_error_text(int16_t code) {
 
 std::string own_script_name(const char* argv0) {
     std::string started = argv0 ? argv0 : "";
+    // A login shell is started as -NAME.
+    if (!started.empty() && started[0] == '-') started.erase(0, 1);
     std::string directory;
     if (started.find('/') != std::string::npos)
         directory = directory_of(started);
