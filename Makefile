@@ -29,7 +29,7 @@ run: build
 # (Debian's locales), and GoogleTest, whose libgtest-dev holds its headers,
 # libraries and CMake package. Missing ones are installed.
 TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash \
-	less:less vim:vim dialog:dialog screen:screen nano:nano
+	less:less vim:vim dialog:dialog screen:screen nano:nano strace:strace
 TEST_FILES = /usr/share/i18n/locales/fi_FI:locales /usr/include/gtest/gtest.h:libgtest-dev \
 	/usr/include/term.h:libncurses-dev
 deps:

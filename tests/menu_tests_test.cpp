@@ -83,8 +83,8 @@ class MenuTestsTest : public ::testing::Test {
 TEST_F(MenuTestsTest, PassingTestsSayOkAndEndWithTheCount) {
     const outcome o =
         run("# a comment, and blank lines, are skipped\n"
-            "script: menu.mnu\n"
-            "clock: 2026-12-24 12:00:00\n"
+            "script: menu.mnu         # beside the test file\n"
+            "clock: 2026-12-24 12:00:00 #\n"
             "\n"
             "test: the start\n"
             "screen: OTSIKKO 24.12.2026 12:00.\n"

@@ -258,6 +258,19 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A note after the text: a '#' between blanks (or before the line's end)
+// that follows a blank, outside double quotes, begins one.
+std::string without_comment(const std::string& line) {
+    bool quoted = false;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        const bool blank_before = line[i - 1] == ' ' || line[i - 1] == '\t';
+        const bool blank_after = i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t';
+        if (!quoted && line[i] == '#' && blank_before && blank_after) return line.substr(0, i);
+    }
+    return line;
+}
+
 test_file read_test_file(const std::string& path) {
     test_file file{path, {}, {}};
     std::string text, why;
@@ -272,6 +285,7 @@ test_file read_test_file(const std::string& path) {
     while (std::getline(lines, line)) {
         ++reader.line;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = without_comment(line);
         const std::string content = trimmed(line);
         if (content.empty() || content[0] == '#') continue;
         if (const auto error = read_line(reader, line)) add_error(file, reader.line, *error);
