@@ -24,12 +24,15 @@ run: build
 # groff and mandoc for the man page lint, pkg-config for building the example
 # application against an installed tree, dash and bash for the System line
 # tests, less, vim, dialog and GNU screen for the terminal tests, vim and nano
-# for the test of the editors' syntax files. Files, as
+# for the test of the editors' syntax files, man (man-db) for the menu shell's
+# pagers, python3 for reading the audit log as JSON and rsyslog for its syslog
+# records. Files, as
 # file:package: the sources of the Latin-9 locale the terminal tests build
 # (Debian's locales), and GoogleTest, whose libgtest-dev holds its headers,
 # libraries and CMake package. Missing ones are installed.
 TEST_TOOLS = tmux:tmux groff:groff-base mandoc:mandoc pkg-config:pkg-config dash:dash bash:bash \
-	less:less vim:vim dialog:dialog screen:screen nano:nano strace:strace
+	less:less vim:vim dialog:dialog screen:screen nano:nano man:man-db python3:python3 \
+	rsyslogd:rsyslog strace:strace
 TEST_FILES = /usr/share/i18n/locales/fi_FI:locales /usr/include/gtest/gtest.h:libgtest-dev \
 	/usr/include/term.h:libncurses-dev
 deps:
