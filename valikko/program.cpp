@@ -403,6 +403,12 @@ int run_mode(const identity& who, command_line& line, char* argv0, const APP_FUN
                      line.operands[1]);
         return -1;
     }
+    // A menu shell's script is the administrator's, also for a run in memory.
+    std::string script;
+    if (line.restricted) {
+        if (!choose_restricted_script(who, line, argv0, script)) return 1;
+        line.run.lookup = script_lookup::as_named;
+    }
     if (line.keys_given || line.screen) {
         const key_names_result keys = parse_key_names(line.keys);
         if (!keys.error.empty()) {
@@ -414,6 +420,7 @@ int run_mode(const identity& who, command_line& line, char* argv0, const APP_FUN
         headless.screen =
             line.screen ? (line.ansi ? screen_form::ansi : screen_form::text) : screen_form::none;
         headless.clock = line.clock;
+        if (line.restricted) return run_headless(script.c_str(), app_funcs, line.run, headless);
         const std::string own = line.operands.empty() ? own_script_name(argv0) : "";
         return run_headless(line.operands.empty() ? own.c_str() : line.operands[0], app_funcs,
                             line.run, headless);
@@ -423,13 +430,9 @@ int run_mode(const identity& who, command_line& line, char* argv0, const APP_FUN
                      line.clock);
         return -1;
     }
-    std::string script;
-    if (line.restricted) {
-        if (!choose_restricted_script(who, line, argv0, script)) return 1;
-        line.run.lookup = script_lookup::as_named;
-    } else if (line.operands.empty()) {
+    if (!line.restricted && line.operands.empty()) {
         script = own_script_name(argv0);
-    } else {
+    } else if (!line.restricted) {
         // A name that starts with '/' is the file it names.
         script = line.operands[0];
         if (script[0] == '/') line.run.lookup = script_lookup::as_named;

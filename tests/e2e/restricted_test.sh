@@ -274,6 +274,9 @@ for refused in "safe/writable.mnu:the file can be written by the user running th
     expect_status 1 "$script"
     expect_stderr "refusing '$script': ${refused#*:}" "$script"
 done
+cases=$((cases + 1))
+run_keys "" as_nobody "$ROOT_DIR/bin/valikko" --restricted "${LOG[@]}" --keys W "$ROOT_DIR/open/menu.mnu"
+expect_status 1 "--keys, a run in memory"
 grep -qE '^(writable|open)$' "$OUT" && check_failed "a refused script ran"
 
 # Started as rvalikko in a directory that holds the user's own
