@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,22 @@ TEST_F(MenuShellTest, CommandsAreRecorded) {
     EXPECT_NE(lines[2].find(R"j("what":"system_line","text":"(v)"})j"), std::string::npos)
         << lines[2];
     std::remove(log.c_str());
+}
+
+// A menu shell whose record cannot be written ends rather than go on
+// unrecorded; another run goes on.
+TEST_F(MenuShellTest, AnUnwritableRecordEndsAMenuShell) {
+    ASSERT_TRUE(open_audit_file("/dev/full"));
+    load_text("[]\nA|A|\n");
+    std::string text = coded("@System true@");
+    EXPECT_NO_THROW(run_commands(text.data()));
+    engine().settings.restricted = true;
+    try {
+        run_commands(text.data());
+        ADD_FAILURE() << "no audit_unwritable";
+    } catch (const audit_unwritable& failed) {
+        EXPECT_EQ(failed.error, ENOSPC);
+    }
 }
 
 }  // namespace

@@ -261,8 +261,8 @@ void audit_end(int status, const char* reason) {
 }
 
 // The start of a run, for the audit log: the script opened and where from.
-void audit_start(const std::string& script) {
-    if (!audit_enabled()) return;
+bool audit_start(const std::string& script) {
+    if (!audit_enabled()) return true;
     audit_record record("start");
     record.text("script", script).boolean("restricted", engine().settings.restricted);
     const char* tty = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
@@ -272,7 +272,7 @@ void audit_start(const std::string& script) {
         record.null("tty");
     }
     if (const char* client = std::getenv("SSH_CLIENT")) record.text("ssh_client", client);
-    audit(record);
+    return audit(record);
 }
 
 // The screen's file: with --print standard output holds the values alone,
@@ -327,6 +327,7 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
     bool out_of_memory = false;
     bool keys_ended = false;
     bool idle = false;
+    int unrecorded = 0;  // errno of a menu shell's record that could not be written
     const long keys_before = keys_read();
     try {
         while (menu_loop(&run) == 1) call_app_function(run.app_funcs, run.action);
@@ -335,6 +336,8 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
         keys_ended = true;
     } catch (const input_idle&) {
         idle = true;
+    } catch (const audit_unwritable& failed) {
+        unrecorded = failed.error ? failed.error : EIO;
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     }
@@ -346,6 +349,12 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
     if (out_of_memory) {
         audit_end(LOAD_OUT_OF_MEMORY, "error");
         return report_out_of_memory();
+    }
+    if (unrecorded) {
+        std::fprintf(stderr, "%s: cannot write the log: %s: the run ends\n", program_name(),
+                     std::strerror(unrecorded));
+        audit_end(1, "error");
+        return 1;
     }
     if (idle) {
         std::fprintf(stderr, "%s: no key for %ld seconds: the run ends\n", program_name(),
@@ -378,7 +387,13 @@ int run_script(const char* file_name, const APP_FUNC* app_funcs, const run_reque
     std::string opened;
     const int16_t code =
         load_script_file(file_name, &run, app_funcs, &attempts, request.lookup, &opened);
-    if (code == LOAD_OK) audit_start(opened);
+    // A menu shell does not run unrecorded.
+    if (code == LOAD_OK && !audit_start(opened) && engine().settings.restricted) {
+        std::fprintf(stderr, "%s: cannot write the log: %s\n", program_name(),
+                     std::strerror(errno));
+        release_menu_table();
+        return 1;
+    }
     return run_loaded_script(run, code, attempts, request, opened.c_str());
 }
 

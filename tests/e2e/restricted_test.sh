@@ -230,6 +230,14 @@ expect_status 0 SSH_ORIGINAL_COMMAND
 grep -qF '"what":"ssh_original_command"' "$WORK/ssh.log" ||
     check_failed "SSH_ORIGINAL_COMMAND: no refused record: $(cat "$WORK/ssh.log")"
 
+# A log that cannot be written: the run ends rather than go on unrecorded.
+cases=$((cases + 1))
+printf '[]\nT|T|@System touch %s@\n' "'$WORK/unrecorded'" >"$WORK/full.mnu"
+run_keys T "$VALIKKO" --restricted --log /dev/full "$WORK/full.mnu"
+expect_status 1 "an unwritable log"
+expect_stderr "cannot write the log: No space left on device" "an unwritable log"
+[ -e "$WORK/unrecorded" ] && check_failed "an unwritable log: the command ran"
+
 # --- Scripts the user could change, as another user than root
 
 if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then

@@ -2,9 +2,18 @@
 // to a file, sent to syslog, or both.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Thrown when a menu shell's record cannot be written: the run ends
+// (status 1) rather than go on unrecorded.
+struct audit_unwritable : std::exception {
+    explicit audit_unwritable(int why) : error(why) {}
+    const char* what() const noexcept override { return "the log cannot be written"; }
+    int error;  // errno of the write
+};
 
 // One record, built field by field. Every record starts with "time" (UTC,
 // ISO 8601 with Z), "event", "user" and "pid"; the event's own fields

@@ -10,6 +10,7 @@
 #include "interp/commands.h"
 #include "interp/engine.h"
 #include "interp/lookup.h"
+#include "interp/system_command.h"
 #include "interp/variables.h"
 #include "mjonot.h"
 #include "screen/screen.h"
@@ -96,7 +97,7 @@ MENU* section_to_choose_in(MENU_TABLE& table) {
 // script wrote it, the key, the item's text.
 void audit_choice(const MENU& section, char key, const MENU_ITEM& item) {
     if (!audit_enabled()) return;
-    audit(audit_record("choice")
+    audit_event(audit_record("choice")
               .cp437("section", decoded_text(section.name))
               .cp437("key", std::string(1, key))
               .cp437("item", item.text && item.text != NO_TEXT ? decoded_text(item.text) : ""));

@@ -2,6 +2,7 @@
 // variables and call arguments.
 #include "interp/system_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -40,10 +41,10 @@ void audit_command(const char* line, const shell_line& prepared, int status) {
     if (!audit_enabled()) return;
     const std::string written = decoded_text(line);
     if (!prepared.runnable()) {
-        audit(audit_record("refused").text("what", "system_line").cp437("text", written));
+        audit_event(audit_record("refused").text("what", "system_line").cp437("text", written));
         return;
     }
-    audit(audit_record("command")
+    audit_event(audit_record("command")
               .cp437("line", written)
               .texts_cp437("values", prepared.values)
               .number("status", status));
@@ -63,6 +64,11 @@ void store_status(int status) {
 
 }  // namespace
 
+void audit_event(const audit_record& record) {
+    if (audit_enabled() && !audit(record) && engine().settings.restricted)
+        throw audit_unwritable(errno);
+}
+
 shell_line prepare_system_line(const char* line) {
     return prepare_shell_line(line, script_value);
 }
@@ -70,8 +76,8 @@ shell_line prepare_system_line(const char* line) {
 void run_system_command(const char* command, system_values values) {
     if (!command || !is_system_command(command)) {
         if (command && audit_enabled())
-            audit(audit_record("refused").text("what", "system_line").cp437("text",
-                                                                             decoded_text(command)));
+            audit_event(audit_record("refused").text("what", "system_line").cp437(
+                "text", decoded_text(command)));
         store_status(-1);
         return;
     }

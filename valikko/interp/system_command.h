@@ -4,6 +4,12 @@
 
 #include "shell/shell_line.h"
 
+class audit_record;
+
+// Writes a record of the run to the audit log, when there is one; a menu
+// shell that cannot write it throws audit_unwritable.
+void audit_event(const audit_record& record);
+
 // The line of a System command (internal codes, references not yet
 // expanded), each value expanded fully and turned back into script
 // characters.
