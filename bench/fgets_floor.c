@@ -27,5 +27,5 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     if (read_lines(argv[1]) < 0) return 1;
 
-    return show_frame_until_key(argv[2]);
+    return show_frames_until_key(argv[2], 0, 0);
 }

@@ -13,12 +13,49 @@ static const char floor_restore[] =
     "\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 #ifndef FLOOR_WITHOUT_LIBC
+#include <spawn.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-/* Raw mode, the frame in one write(), a key read, the terminal given back. */
-static int show_frame_until_key(const char* frame) {
+extern char** environ;
+
+static int write_text(const char* text) {
+    size_t length = strlen(text);
+    return write(1, text, length) == (ssize_t)length ? 0 : 1;
+}
+
+static char read_key(void) {
+    char key = 0;
+    while (read(0, &key, 1) < 0) {
+    }
+    return key;
+}
+
+/* /bin/sh -c command, waited for: posix_spawn, the cheapest way the C
+ * library has (FLOOR_FORK: fork and exec, for context). */
+static void run_command(const char* command) {
+    char* argv[] = {"sh", "-c", (char*)command, 0};
+    pid_t child;
+#ifdef FLOOR_FORK
+    child = fork();
+    if (child == 0) {
+        execve("/bin/sh", argv, environ);
+        _exit(127);
+    }
+    if (child < 0) return;
+#else
+    if (posix_spawn(&child, "/bin/sh", 0, 0, argv, environ) != 0) return;
+#endif
+    int status;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+}
+
+/* Raw mode, the frame in one write(), a key read (answered with reply,
+ * after the command, when there is one), the terminal given back. */
+static int show_frames_until_key(const char* frame, const char* reply, const char* command) {
     struct termios saved, raw;
     int tty = tcgetattr(0, &saved) == 0;
     if (tty) {
@@ -27,11 +64,12 @@ static int show_frame_until_key(const char* frame) {
         tcsetattr(0, TCSANOW, &raw);
     }
 
-    size_t length = strlen(frame);
-    if (write(1, frame, length) != (ssize_t)length) return 1;
-
-    char key;
-    while (read(0, &key, 1) < 0) {
+    if (write_text(frame)) return 1;
+    read_key();
+    if (reply) {
+        if (command) run_command(command);
+        if (write_text(reply)) return 1;
+        read_key();
     }
 
     if (write(1, floor_restore, sizeof floor_restore - 1) < 0) return 1;

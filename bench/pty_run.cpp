@@ -9,8 +9,12 @@
 //
 //   frame_us      process start (just before fork) to the first frame complete
 //   frame_bytes   bytes that reached the terminal for the first frame
-//   redraw_us     redraw key sent to the second frame complete (--redraw-key)
+//   redraw_us     redraw key sent to the second frame complete (--redraw-key;
+//                 its marker is --redraw-marker, else the first frame's)
 //   redraw_bytes  bytes of that frame
+//   redraw_cpu_us CPU time of the process from the redraw key to that frame
+//                 complete: its own work for the key, without the pty's and
+//                 the scheduler's latency
 //   esc_us        bare Esc sent to the program's first reaction: output or exit
 //   hwm_kb        VmHWM of the process after the first frame, before the key
 //                 that ends it (the peak of the program itself: exec starts a
@@ -56,6 +60,7 @@ struct options {
     int timeout_ms = 5000;
     std::string exit_key = "\r";
     std::string redraw_key;
+    std::string redraw_marker;
     bool esc = false;
     bool term = false;  // end with SIGTERM instead of a key
     std::string capture;
@@ -112,8 +117,9 @@ std::string unescape(const char* text) {
 [[noreturn]] void usage() {
     std::fputs(
         "usage: pty_run [--runs N] [--marker TEXT] [--quiet MS] [--timeout MS]\n"
-        "               [--key KEYS] [--redraw-key KEYS] [--esc] [--term] [--capture FILE]\n"
-        "               [--capture-redraw FILE] [--cwd DIR] -- program [args...]\n",
+        "               [--key KEYS] [--redraw-key KEYS] [--redraw-marker TEXT] [--esc] [--term]\n"
+        "               [--capture FILE]"
+        " [--capture-redraw FILE] [--cwd DIR] -- program [args...]\n",
         stderr);
     std::exit(2);
 }
@@ -140,6 +146,8 @@ options parse_options(int argc, char** argv) {
             o.exit_key = unescape(argv[++i]);
         else if (a == "--redraw-key")
             o.redraw_key = unescape(argv[++i]);
+        else if (a == "--redraw-marker")
+            o.redraw_marker = argv[++i];
         else if (a == "--esc")
             o.esc = true;
         else if (a == "--term")
@@ -246,10 +254,10 @@ long read_some(child& c, std::string& out) {
 
 // Waits for a complete frame: the marker seen in `out` and then quiet.
 // Returns the monotonic time of the frame's last byte, or -1 on time-out.
-long long wait_frame(child& c, const options& o, std::string& out) {
+long long wait_frame(child& c, const options& o, const std::string& marker, std::string& out) {
     long long deadline = mono_us() + o.timeout_ms * 1000LL;
     long long last = -1;
-    bool seen = o.marker.empty();
+    bool seen = marker.empty();
     for (;;) {
         long long now = mono_us();
         if (now > deadline || c.eof) return seen && last >= 0 ? last : -1;
@@ -265,7 +273,7 @@ long long wait_frame(child& c, const options& o, std::string& out) {
             long got = read_some(c, out);
             if (got > 0) {
                 last = mono_us();
-                if (!seen && out.find(o.marker) != std::string::npos) seen = true;
+                if (!seen && out.find(marker) != std::string::npos) seen = true;
             }
         }
     }
@@ -382,22 +390,27 @@ void run_once(const options& o, bool first) {
     long long start = 0;
     child c = start_child(o, &start);
     std::string out;
-    long long frame_end = wait_frame(c, o, out);
+    long long frame_end = wait_frame(c, o, o.marker, out);
     long long frame_us = frame_end < 0 ? -1 : frame_end - start;
     size_t frame_bytes = out.size();
     const usage_so_far used = usage_of(c);
     if (first) save(o.capture, out);
 
-    long long redraw_us = -1;
+    long long redraw_us = -1, redraw_cpu_us = -1;
     size_t redraw_bytes = 0;
     long long key1_rt = -1, key2_rt = -1;
     if (!o.redraw_key.empty() && frame_end >= 0) {
         out.clear();
+        clockid_t clock;
+        const bool timed_cpu = clock_getcpuclockid(c.pid, &clock) == 0;
+        const long long cpu_before = timed_cpu ? cpu_us_of(clock) : -1;
         key1_rt = now_us(CLOCK_REALTIME);
         long long sent = mono_us();
         send(c, o.redraw_key);
-        long long end = wait_frame(c, o, out);
+        long long end =
+            wait_frame(c, o, o.redraw_marker.empty() ? o.marker : o.redraw_marker, out);
         redraw_us = end < 0 ? -1 : end - sent;
+        if (end >= 0 && cpu_before >= 0) redraw_cpu_us = cpu_us_of(clock) - cpu_before;
         redraw_bytes = out.size();
         if (first) save(o.capture_redraw, out);
     }
@@ -421,10 +434,11 @@ void run_once(const options& o, bool first) {
 
     int status = finish(c, o);
     std::printf(
-        "frame_us=%lld frame_bytes=%zu redraw_us=%lld redraw_bytes=%zu esc_us=%lld hwm_kb=%ld "
-        "minflt=%ld majflt=%ld cpu_us=%lld key1_rt_us=%lld key2_rt_us=%lld status=%d\n",
-        frame_us, frame_bytes, redraw_us, redraw_bytes, esc_us, used.hwm_kb, used.minflt,
-        used.majflt, used.cpu_us, key1_rt, key2_rt, status);
+        "frame_us=%lld frame_bytes=%zu redraw_us=%lld redraw_bytes=%zu redraw_cpu_us=%lld "
+        "esc_us=%lld hwm_kb=%ld minflt=%ld majflt=%ld cpu_us=%lld key1_rt_us=%lld "
+        "key2_rt_us=%lld status=%d\n",
+        frame_us, frame_bytes, redraw_us, redraw_bytes, redraw_cpu_us, esc_us, used.hwm_kb,
+        used.minflt, used.majflt, used.cpu_us, key1_rt, key2_rt, status);
     std::fflush(stdout);
 }
 

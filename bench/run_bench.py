@@ -50,13 +50,19 @@ def note(text):
 class Program:
     """One program as the pty starts it. `expect` is the screen its first
     frame must show (a termmodel grid); None takes the first run's screen,
-    which must then hold every text of `texts`."""
+    which must then hold every text of `texts`. A program whose redraw is
+    timed (`timed_redraw`) gets its redraw key in every run, the redraw frame
+    ends at `redraw_marker`, and the screen after it must be
+    `expect_redraw`."""
 
     def __init__(self, name, argv, marker, key="", cwd=None, redraw_key=None, end="key",
-                 expect=None, texts=(), mask_digits=False):
+                 expect=None, texts=(), mask_digits=False, redraw_marker=None,
+                 timed_redraw=False, expect_redraw=None):
         self.name, self.argv, self.marker, self.key = name, argv, marker, key
         self.cwd, self.redraw_key, self.end = cwd, redraw_key, end
         self.expect, self.texts, self.mask_digits = expect, list(texts), mask_digits
+        self.redraw_marker, self.timed_redraw = redraw_marker, timed_redraw
+        self.expect_redraw = expect_redraw
         self.runs = []  # the pty_run rows of the runs that showed the right screen
         self.failed = 0
 
@@ -120,6 +126,19 @@ def grid_text(grid):
     return "\n".join("".join(ch for ch, _ in row).rstrip() for row in grid).rstrip("\n")
 
 
+def redraw_grid(first, redraw):
+    term = termmodel.replay(first)
+    term.feed(redraw)
+    return term.grid
+
+
+def redraw_args(prog, kind):
+    extra = ["--redraw-key", prog.redraw_key, "--capture-redraw", capture_path(prog, kind)]
+    if prog.redraw_marker:
+        extra += ["--redraw-marker", prog.redraw_marker]
+    return extra
+
+
 def screen_is_right(prog, data):
     """Whether the first frame of a run is the screen the program must show;
     the first run of a program without a given screen sets it."""
@@ -142,10 +161,17 @@ def screen_is_right(prog, data):
 
 
 def timed_run(harness, prog):
-    """One timed run; it counts only when the pty showed the right screen."""
-    rows = run_pty(harness, prog, ["--capture", capture_path(prog, "run")])
-    if rows and rows[0]["frame_us"] >= 0 and screen_is_right(
-            prog, read_bytes(capture_path(prog, "run"))):
+    """One timed run; it counts only when the pty showed the right screens."""
+    extra = ["--capture", capture_path(prog, "run")]
+    if prog.timed_redraw:
+        extra += redraw_args(prog, "run-redraw")
+    rows = run_pty(harness, prog, extra)
+    first = read_bytes(capture_path(prog, "run"))
+    right = rows and rows[0]["frame_us"] >= 0 and screen_is_right(prog, first)
+    if right and prog.timed_redraw:
+        right = rows[0]["redraw_us"] >= 0 and redraw_grid(
+            first, read_bytes(capture_path(prog, "run-redraw"))) == prog.expect_redraw
+    if right:
         prog.runs.append(rows[0])
         return
     prog.failed += 1
@@ -161,7 +187,7 @@ def capture_first_frame(harness, prog, redraw_key=None):
     frame): the bytes the floors send, and the screen every run must show."""
     extra = ["--capture", capture_path(prog)]
     if redraw_key:
-        extra += ["--redraw-key", redraw_key, "--capture-redraw", capture_path(prog, "redraw")]
+        extra += redraw_args(prog, "redraw")
     rows = run_pty(harness, prog, extra)
     data = read_bytes(capture_path(prog))
     if not rows or rows[0]["frame_us"] < 0 or not data:
@@ -201,6 +227,8 @@ def strace_frames(harness, prog):
         extra = ["--timeout", "15000"]
         if prog.redraw_key:
             extra += ["--redraw-key", prog.redraw_key]
+            if prog.redraw_marker:
+                extra += ["--redraw-marker", prog.redraw_marker]
         wrapper = ["strace", "-f", "-qq", "-ttt", "-o", log]
         rows = run_pty(harness, prog, extra, wrapper)
         if not rows or rows[0]["frame_us"] < 0 or not os.path.exists(log):
@@ -247,6 +275,10 @@ def fmt_ms(s):
 
 def fmt_us(s):
     return "n/a" if s is None else "%.2f us (%.2f-%.2f)" % s
+
+
+def fmt_us_of(s):
+    return "n/a" if s is None else "%.0f us (%.0f-%.0f)" % s
 
 
 def fmt_mib(s):
@@ -400,6 +432,27 @@ def generated_scripts(bindir):
     return scripts
 
 
+def header_menu_script(path):
+    """300 sections: the start menu of 25 items with a header before each
+    ([Messagek], a header type), a variable that the first item (on the
+    header line itself) shows and its key sets (the redraw), 297 ordinary
+    sections, and the one header section last, found by the pattern of its
+    name: every header lookup walks the whole table. Key 0 ends the
+    program."""
+    lines = ["[]+@Goto 4,0@A  Tila: @tila@|A|@=tila;KYLLA@"]
+    for i in range(1, 24):
+        lines.append("@Goto 4,%d@%c  Valinta numero %02d|%c|[S%03d]"
+                     % (i, chr(ord("A") + i), i, chr(ord("A") + i), i))
+    lines.append("@Goto 4,24@0  Lopetus|0|@Exit@")
+    lines.append("[tila]=ei|10")
+    for s in range(1, 298):
+        lines += ["[S%03d]" % s, "Rivi yksi|1|@C 0x07@", "Rivi kaksi|2|"]
+    lines += ["[Message*]", "@C 0x07@"]
+    with open(path, "w", encoding="cp437") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
 def size_label(size):
     return "%d KiB" % round(size / 1024) if size < MIB else "%.2f MiB" % (size / MIB)
 
@@ -482,16 +535,64 @@ def machine():
 
 # -- the table's parts -------------------------------------------------------------
 
+def goal_rows(table, p, scripts):
+    """The goals, each a ratio against its floor in this same run."""
+    if "floor-boxed" in p:
+        f_boxed, f_floor = frame_stats(p["boxed"]), frame_stats(p["floor-boxed"])
+        r = ratio_of(f_boxed, f_floor)
+        table.add("GOAL first frame, boxed 10-item menu", fmt_ms(f_boxed),
+                  "static C floor (same frame, one write) " + fmt_ms(f_floor), r, "<= 1.10x",
+                  check(r, 1.10))
+    cold = cold_start_data(p, scripts)
+    if 300 in cold["sizes"]:
+        fv, ff, size = cold["sizes"][300]
+        r = ratio_of(fv, ff)
+        table.add("GOAL cold start, maximal script (300 x 25 x 299, %s)" % size_label(size),
+                  fmt_ms(fv), "static fgets program (same frame) " + fmt_ms(ff), r, "<= 1.50x",
+                  check(r, 1.5))
+    if cold["slopes"]:
+        sv, sf = cold["slopes"]
+        r = sv / sf
+        table.add("GOAL growth of the cold start per MiB of script (least squares, %d sizes)"
+                  % len(cold["sizes"]), "%.2f ms/MiB" % (sv / 1000),
+                  "static fgets program %.2f ms/MiB" % (sf / 1000), r, "<= 2.00x", check(r, 2.0))
+    size = scripts.get(300, (None, None))[1]
+    m = usage_stats(p, "valikko-s300", "hwm_kb")
+    if m is not None and size is not None:
+        limit_kb = 1.1 * 1024 + 1.05 * size / 1024
+        table.add("GOAL peak memory (VmHWM), maximal script", fmt_mib(m),
+                  "1.1 MiB + 1.05 x %s = %.2f MiB" % (size_label(size), limit_kb / 1024),
+                  m[0] / limit_kb, "<= 1.00x", m[0] <= limit_kb)
+    if "header300" in p and "floor-header300" in p:
+        rv = frame_stats(p["header300"], "redraw_us")
+        rf = frame_stats(p["floor-header300"], "redraw_us")
+        r = ratio_of(rv, rf)
+        table.add("GOAL key to redraw, 300-section menu (header sections found by pattern)",
+                  fmt_us_of(rv), "static C program, same bytes " + fmt_us_of(rf), r, "<= 2.00x",
+                  check(r, 2.0))
+        cv = frame_stats(p["header300"], "redraw_cpu_us")
+        cf = frame_stats(p["floor-header300"], "redraw_cpu_us")
+        table.add("GOAL key to redraw, 300-section menu: the program's own CPU time for the key",
+                  fmt_us_of(cv), "static C program " + fmt_us_of(cf), ratio_of(cv, cf),
+                  "<= 100 us", None if cv is None else cv[0] <= 100)
+    if "system" in p and "floor-system" in p:
+        rv = frame_stats(p["system"], "redraw_us")
+        rf = frame_stats(p["floor-system"], "redraw_us")
+        r = ratio_of(rv, rf)
+        table.add("GOAL System true: key to the menu repainted", fmt_ms(rv),
+                  "static C program: /bin/sh -c true, wait, same repaint " + fmt_ms(rf), r,
+                  "<= 1.20x", check(r, 1.2))
+
+
 def first_frame_rows(table, p):
     f_val = frame_stats(p["valikko"])
-    for key, label, limit in (("floor-static", "the static C floor", 1.10),
-                              ("floor-nolibc", "the floor without a C library", 1.4)):
+    for key, label in (("floor-static", "the static C floor"),
+                       ("floor-nolibc", "the floor without a C library")):
         if key not in p:
             continue
         f_floor = frame_stats(p[key])
-        r = ratio_of(f_val, f_floor)
-        table.add("first frame, 10-item menu: valikko vs %s" % label, fmt_ms(f_val),
-                  "floor " + fmt_ms(f_floor), r, "<= %.2fx" % limit, check(r, limit))
+        table.add("first frame, 10-item menu: valikko vs %s (context)" % label, fmt_ms(f_val),
+                  "floor " + fmt_ms(f_floor), ratio_of(f_val, f_floor), "(context)")
     if "floor-dynamic" in p:
         f_dyn = frame_stats(p["floor-dynamic"])
         table.add("first frame, 10-item menu: the C floor linked dynamically (context)",
@@ -506,47 +607,61 @@ def first_frame_rows(table, p):
                   "%s %s" % (tool, fmt_ms(f_tool)), ratio_of(f_boxed, f_tool), "(context)")
         table.add("first frame, plain 10-item menu: valikko vs %s" % tool, fmt_ms(f_val),
                   "%s %s" % (tool, fmt_ms(f_tool)), ratio_of(f_val, f_tool), "(context)")
-    if "floor-boxed" in p:
-        f_fb = frame_stats(p["floor-boxed"])
-        table.add("first frame, boxed 10-item menu: valikko vs the static C floor (context)",
-                  fmt_ms(f_boxed), "floor " + fmt_ms(f_fb), ratio_of(f_boxed, f_fb), "(context)")
     if "demo" in p:
         table.add("first frame: demo main menu (context)", fmt_ms(frame_stats(p["demo"])))
 
 
-def cold_start_rows(table, p, scripts):
-    points = {"valikko": [], "fgets": []}
+def cold_start_data(p, scripts):
+    """The cold starts by number of sections, (valikko, fgets, size), and
+    the least-squares slopes of their medians over the sizes."""
+    sizes, points = {}, {"valikko": [], "fgets": []}
     for sections in SCRIPT_SIZES:
-        if sections not in scripts:
-            continue
         v, f = p.get("valikko-s%d" % sections), p.get("fgets-s%d" % sections)
-        if not v or not f:
+        if sections not in scripts or not v or not f:
+            continue
+        fv, ff = frame_stats(v), frame_stats(f)
+        if not fv or not ff:
             continue
         size = scripts[sections][1]
-        fv, ff = frame_stats(v), frame_stats(f)
-        r = ratio_of(fv, ff)
-        if fv and ff:
-            points["valikko"].append((size / MIB, fv[0]))
-            points["fgets"].append((size / MIB, ff[0]))
-        what = "cold start to the first frame, %s script (%d sections, %s)" % (
-            "maximal" if sections == 300 else "generated", sections, size_label(size))
-        if sections == 300:
-            table.add(what, fmt_ms(fv), "static fgets program " + fmt_ms(ff), r, "<= 2.00x",
-                      check(r, 2.0))
-        else:
-            table.add(what, fmt_ms(fv), "static fgets program " + fmt_ms(ff), r, "(context)")
+        sizes[sections] = (fv, ff, size)
+        points["valikko"].append((size / MIB, fv[0]))
+        points["fgets"].append((size / MIB, ff[0]))
     sv, sf = slope(points["valikko"]), slope(points["fgets"])
-    if sv is not None and sf is not None and sf > 0:
-        r = sv / sf
-        table.add("first-frame growth per MiB of script (least squares over %d sizes)"
-                  % len(points["valikko"]), "%.2f ms/MiB" % (sv / 1000),
-                  "static fgets program %.2f ms/MiB" % (sf / 1000), r, "<= 3.00x", check(r, 3.0))
+    slopes = (sv, sf) if sv is not None and sf is not None and sf > 0 else None
+    return {"sizes": sizes, "slopes": slopes}
+
+
+def cold_start_rows(table, p, scripts):
+    for sections, (fv, ff, size) in sorted(cold_start_data(p, scripts)["sizes"].items()):
+        if sections == 300:
+            continue  # a goal row
+        table.add("cold start to the first frame, generated script (%d sections, %s)"
+                  % (sections, size_label(size)), fmt_ms(fv), "static fgets program " + fmt_ms(ff),
+                  ratio_of(fv, ff), "(context)")
+
+
+def redraw_rows(table, p):
+    if "header300" in p:
+        table.add("first frame, 300-section header menu (context)",
+                  fmt_ms(frame_stats(p["header300"])))
+    if "system" in p and "floor-system-fork" in p:
+        rv = frame_stats(p["system"], "redraw_us")
+        rf = frame_stats(p["floor-system-fork"], "redraw_us")
+        table.add("System true: valikko vs a static C program that forks instead (context)",
+                  fmt_ms(rv), "fork and exec " + fmt_ms(rf), ratio_of(rv, rf), "(context)")
+    if "floor-system" in p and "floor-system-fork" in p:
+        rs = frame_stats(p["floor-system"], "redraw_us")
+        rf = frame_stats(p["floor-system-fork"], "redraw_us")
+        table.add("System true floor: posix_spawn vs fork and exec (context)", fmt_ms(rs),
+                  "fork and exec " + fmt_ms(rf), ratio_of(rs, rf), "(context)")
 
 
 def frame_cost_rows(table, harness, p):
     subjects = [("10-item menu", p["valikko"]), ("boxed 10-item menu", p["boxed"])]
     if "demo" in p:
         subjects.append(("demo main menu", p["demo"]))
+    if "header300" in p:
+        subjects.append(("300-section header menu", p["header300"]))
     calls = {}
     for label, prog in subjects:
         traced = strace_frames(harness, prog)
@@ -621,23 +736,25 @@ def screens(prog):
     return first, redraw
 
 
+def usage_stats(p, key, field):
+    return stats([r[field] for r in p[key].runs if r.get(field, -1) >= 0]) if key in p else None
+
+
 def usage_rows(table, p, scripts):
     def of(key, field):
-        return stats([r[field] for r in p[key].runs if r.get(field, -1) >= 0]) if key in p else None
+        return usage_stats(p, key, field)
 
-    # Peak resident memory: 1.1 MiB and 1.05 times the script.
-    for key, label, size in (("demo", "demo", getattr(p.get("demo"), "script_size", None)),
-                             ("valikko-s300", "maximal script",
-                              scripts.get(300, (None, None))[1])):
-        m = of(key, "hwm_kb")
-        if m is None or size is None:
-            continue
+    size = getattr(p.get("demo"), "script_size", None)
+    m = of("demo", "hwm_kb")
+    if m is not None and size is not None:
         limit_kb = 1.1 * 1024 + 1.05 * size / 1024
-        table.add("peak resident memory (VmHWM), %s (%s)" % (label, size_label(size)), fmt_mib(m),
-                  "1.1 MiB + 1.05 x %s = %.2f MiB" % (size_label(size), limit_kb / 1024),
-                  m[0] / limit_kb, "<= 1.00x", m[0] <= limit_kb)
+        table.add("peak resident memory (VmHWM), demo (%s) (context)" % size_label(size),
+                  fmt_mib(m), "1.1 MiB + 1.05 x %s = %.2f MiB" % (size_label(size),
+                                                                 limit_kb / 1024),
+                  m[0] / limit_kb, "(context)")
     context = [("floor-nolibc", "floor without a C library"), ("floor-static", "static C floor"),
                ("valikko", "valikko, 10-item menu"), ("boxed", "valikko, boxed 10-item menu"),
+               ("header300", "valikko, 300-section header menu"),
                ("fgets-s300", "static fgets program, maximal script"),
                ("dialog", "dialog"), ("whiptail", "whiptail")]
     for key, label in context:
@@ -673,6 +790,39 @@ def load_rows(table, loads, size):
 
 # -- the whole run -------------------------------------------------------------
 
+def add_redraw_programs(p, harness, exe):
+    """The timed redraws: a key in the 300-section header menu, and the
+    System command's round trip; each with its floor, which sends valikko's
+    own frames (after running the same command)."""
+    header = header_menu_script(os.path.join(CAPTURE_DIR, "header300.mnu"))
+    subjects = [
+        (Program("header300", [exe["valikko"], header], "Lopetus", "0", redraw_key="A",
+                 redraw_marker="KYLLA", timed_redraw=True), [[exe["bench_floor"]]]),
+        (Program("system", [exe["valikko"], os.path.join(HERE, "menu10_system.mnu")],
+                 "Lopetus", "0", redraw_key="1", timed_redraw=True),
+         [[exe["bench_floor"]], [exe["bench_floor_fork"]]]),
+    ]
+    for prog, floors in subjects:
+        first = capture_first_frame(harness, prog, prog.redraw_key)
+        redraw = read_bytes(capture_path(prog, "redraw"))
+        if first is None or not redraw or b"\0" in redraw:
+            note("%s: no first frame or redraw to time: its rows are skipped" % prog.name)
+            continue
+        prog.expect = termmodel.replay(first).grid
+        prog.expect_redraw = redraw_grid(first, redraw)
+        p[prog.name] = prog
+        command = ["true"] if prog.name == "system" else []
+        for floor_argv in floors:
+            if not os.path.exists(floor_argv[0]):
+                continue
+            kind = "-fork" if floor_argv[0] == exe["bench_floor_fork"] else ""
+            name = "floor-%s%s" % (prog.name, kind)
+            p[name] = Program(name, floor_argv + [first, redraw] + command, prog.marker, "q",
+                              redraw_key="r", redraw_marker=prog.redraw_marker,
+                              timed_redraw=True, expect=prog.expect,
+                              expect_redraw=prog.expect_redraw)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -683,7 +833,7 @@ def main():
     harness = os.path.join(bindir, "pty_run")
     exe = {name: os.path.join(bindir, name) for name in
            ("valikko", "bench_floor", "bench_floor_nolibc", "bench_floor_dynamic",
-            "bench_fgets_floor")}
+            "bench_floor_fork", "bench_fgets_floor")}
     for name in ("valikko", "bench_floor", "bench_fgets_floor"):
         if not os.path.exists(exe[name]):
             sys.exit("run_bench: %s was not built" % exe[name])
@@ -722,6 +872,7 @@ def main():
     p["floor-boxed"] = floor("floor-boxed", exe["bench_floor"], frame_boxed, p["boxed"].expect)
     for peer in peer_programs():
         p[peer.name] = peer
+    add_redraw_programs(p, harness, exe)
     demo = demo_program(bindir)
     if demo:
         p["demo"] = demo
@@ -755,8 +906,10 @@ def main():
     table.add("runs that showed the expected screen (all programs)", "%d of %d" % (
         checked, checked + failed), "", None, "all", failed == 0)
 
+    goal_rows(table, p, scripts)
     first_frame_rows(table, p)
     cold_start_rows(table, p, scripts)
+    redraw_rows(table, p)
     usage_rows(table, p, scripts)
     print("frame cost and system calls: strace and the terminal model", file=sys.stderr)
     frame_cost_rows(table, harness, p)
