@@ -84,8 +84,8 @@ std::vector<pair_case> load_pairs(const std::vector<std::string>& lines, char ty
     const MENU_TABLE& table = menu_table();
     for (std::size_t n = 0; n < lines.size() && 2 * n + 1 < static_cast<std::size_t>(table.count);
          ++n) {
-        const MENU* own = table.menus[2 * n];
-        const MENU* after = table.menus[2 * n + 1];
+        const MENU* own = decoded_section(table.menus[2 * n]);
+        const MENU* after = decoded_section(table.menus[2 * n + 1]);
         // The header line's own empty item comes first in [A<n>].
         cases.push_back({lines[n], own->count == 2 ? item_text(own->items[1]) : "<missing>",
                          after->count == 1 ? item_text(after->items[0]) : "<missing>"});

@@ -47,7 +47,7 @@ std::string field(const char* text) {
 
 MENU* section_at(int index) {
     const MENU_TABLE& table = menu_table();
-    return index < table.count ? table.menus[index] : nullptr;
+    return index < table.count ? decoded_section(table.menus[index]) : nullptr;
 }
 
 class LoaderTest : public testing::Test {
@@ -480,7 +480,7 @@ void expect_table_within_limits() {
     const MENU_TABLE& table = menu_table();
     ASSERT_LE(table.count, MAX_MENUS);
     for (int i = 0; i < table.count; ++i) {
-        const MENU* section = table.menus[i];
+        const MENU* section = decoded_section(table.menus[i]);
         ASSERT_NE(section, nullptr);
         EXPECT_LE(section->count, MAX_ITEMS);
         EXPECT_LT(std::strlen(section->name), static_cast<size_t>(SCRIPT_LINE_SIZE));

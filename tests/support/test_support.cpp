@@ -76,7 +76,7 @@ std::string field(const char* text) {
 std::string table_records(const MENU_TABLE& table) {
     std::string out;
     for (int i = 0; i < table.count; ++i) {
-        const MENU& s = *table.menus[i];
+        const MENU& s = *decoded_section(table.menus[i]);
         out += field(s.name) + " type=" + std::to_string(s.type) +
                " count=" + std::to_string(s.count) + " choosable=" + std::to_string(s.choosable) +
                "\n";

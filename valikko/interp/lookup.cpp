@@ -9,6 +9,7 @@
 #include "interp/scoped_text.h"
 #include "mjonot.h"
 #include "script/codes.h"
+#include "script/loader.h"
 
 namespace {
 
@@ -27,14 +28,18 @@ MENU* find_menu(MENU** menus, const char* name) {
     if (!expanded) return nullptr;
     heap_text owner(expanded);
     const long text_length = static_cast<long>(std::strlen(expanded));
+    // The comparisons are counted once, at the end: nothing in between
+    // looks at the count.
+    long cost = 0;
     for (int i = 0; i < MAX_MENUS && menus[i]; ++i) {
-        const long pattern_length = static_cast<long>(std::strlen(menus[i]->name));
-        count_comparison(1 + text_length * pattern_length / 256);
+        cost += 1 + text_length * menus[i]->name_length / 256;
         if (wildmat(expanded, menus[i]->name) == 0) {
+            count_comparison(cost);
             capture_args(expanded);
-            return menus[i];
+            return decoded_section(menus[i]);
         }
     }
+    count_comparison(cost);
     return nullptr;
 }
 

@@ -19,6 +19,8 @@
 #include "script/number.h"
 #include "script/utf8.h"
 
+struct section_records;
+
 // The script's whole text, read at once into one mapping, where its lines
 // are decoded in place and every name and field of the loaded script is
 // kept: the block's size, then the bytes. Variable values stay in heap
@@ -26,9 +28,29 @@
 struct text_block {
     std::size_t mapped;
     bool zero_bytes;  // the text held one: no text file, as the program tells
+    section_records* records;
+};
+
+// The sections' records, their items and the item lines not yet taken up,
+// in one mapping of their own that is not filled in advance: a page of it
+// is memory only once it is written, so a script costs the records of the
+// sections it has and the items of those it uses.
+struct section_records {
+    std::size_t mapped;
+    int16_t line_count;
+    MENU sections[MAX_MENUS];
+    MENU_ITEM items[MAX_MENUS][MAX_ITEMS];
+    // An item line's offset in the text, DECODED_LINE set when the line is
+    // decoded already (what follows a header's type character, a line that
+    // starts with a backslash).
+    uint32_t lines[MAX_MENUS * MAX_ITEMS];
 };
 
 namespace {
+
+constexpr uint32_t DECODED_LINE = 0x80000000u;
+static_assert(MAX_SCRIPT_BYTES + sizeof(text_block) < DECODED_LINE, "offsets leave the flag free");
+static_assert(MAX_MENUS * MAX_ITEMS <= INT16_MAX, "line indexes are 16-bit");
 
 // An item line is decoded and split into its fields in one pass over the
 // line, a block of bytes at a time: every block is translated into internal
@@ -170,12 +192,17 @@ void decode_item_fields(const char* in, char* out, item_fields& fields) {
 #endif
 
 // One load: the table it fills, the section its item lines go to, and who
-// wants to know (usually nobody).
+// wants to know (usually nobody). Without an observer a section's item lines
+// are only listed, and taken up when the section is first used.
 struct script_reader {
     MENU_TABLE& table;
     load_observer* observer;
     MENU* section = nullptr;
 };
+
+text_block* block_of(const script_reader& reader) {
+    return reader.table.texts;
+}
 
 // The field from begin to end without its trailing blanks, terminated where
 // it stands; an empty field is NO_TEXT.
@@ -194,11 +221,8 @@ char* copy_value(const char* text) {
     return copy ? copy : NO_TEXT;
 }
 
-MENU* new_section() {
-    MENU* section = static_cast<MENU*>(std::calloc(1, sizeof(MENU)));
-    if (!section) return nullptr;
-    for (MENU_ITEM& item : section->items) item = {NO_TEXT, NO_TEXT, NO_TEXT, 0};
-    return section;
+void clear_items(MENU& section) {
+    for (int i = 0; i < MAX_ITEMS; ++i) section.items[i] = {NO_TEXT, NO_TEXT, NO_TEXT, 0};
 }
 
 // A variable's value lives in a buffer at least as large as its declared
@@ -230,8 +254,7 @@ void move_fields(item_fields& fields, char* line) {
     }
 }
 
-void add_item(script_reader& reader, const item_fields& fields) {
-    MENU* section = reader.section;
+void add_item(MENU* section, const item_fields& fields) {
     MENU_ITEM& item = section->items[section->count];
     const bool variable = type_in_set(variable_types, section->type);
     char* text = fields.begin[0];
@@ -255,11 +278,41 @@ void add_item(script_reader& reader, const item_fields& fields) {
     else if (item.keys != NO_TEXT)
         ++section->choosable;
     ++section->count;
-    if (reader.observer) reader.observer->item_added(reader.table.count - 1, section->count - 1);
 }
 
-void ignore_item(script_reader& reader) {
-    if (reader.observer) reader.observer->item_ignored(reader.table.count - 1);
+// An item line, decoded already or not, split into its fields and taken up
+// as the section's next item.
+void take_up_item(MENU* section, char* line, bool decoded) {
+    char scratch[LINE_ROOM];
+    item_fields fields;
+    if (decoded)
+        decode_fields_with<decoded_blocks>(line, scratch, fields);
+    else
+        decode_item_fields(line, scratch, fields);
+    move_fields(fields, line);
+    add_item(section, fields);
+}
+
+// An item line of the current section: taken up at once when the load is
+// watched, else listed for the section's first use. Lines past the last
+// item a section keeps are passed over.
+void take_item_line(script_reader& reader, char* line, bool decoded) {
+    MENU* section = reader.section;
+    if (!section) return;
+    if (section->count + section->lines >= MAX_ITEMS) {
+        if (reader.observer) reader.observer->item_ignored(reader.table.count - 1);
+        return;
+    }
+    if (reader.observer) {
+        take_up_item(section, line, decoded);
+        reader.observer->item_added(reader.table.count - 1, section->count - 1);
+        return;
+    }
+    text_block* block = block_of(reader);
+    section_records* records = block->records;
+    const auto offset = static_cast<uint32_t>(line - reinterpret_cast<char*>(block));
+    records->lines[records->line_count++] = offset | (decoded ? DECODED_LINE : 0);
+    ++section->lines;
 }
 
 bool name_is_message(const char* name) {
@@ -295,8 +348,14 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
     char* comment = std::strchr(line, static_cast<char>(CODE_COMMENT));
     if (comment) *comment = 0;
 
-    MENU* section = new_section();
-    if (!section) return LOAD_OUT_OF_MEMORY;
+    section_records* records = block_of(reader)->records;
+    MENU* section = &records->sections[table.count];
+    section->items = records->items[table.count];
+    section->first_line = records->line_count;
+    if (reader.observer)
+        clear_items(*section);
+    else
+        section->undecoded = block_of(reader);
     table.menus[table.count++] = section;
     reader.section = section;
     if (reader.observer) reader.observer->section_started(table.count - 1);
@@ -308,6 +367,7 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
     *after = 0;
     poista_lopputyhjat(line);
     section->name = line;
+    section->name_length = static_cast<int16_t>(std::strlen(line));
     if (!close || !type_character) return LOAD_OK;
     section->type = type_of(type_character, section->name);
     *rest = after + 1;
@@ -317,7 +377,7 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
 // A decoded line: a comment, a section header (whose rest may hold an item
 // or a further header) or an item line. Lines before the first header and
 // item lines past a section's last item are passed over.
-load_status take_decoded_line(script_reader& reader, char* line, char* decoded) {
+load_status take_decoded_line(script_reader& reader, char* line) {
     for (;;) {
         if (same_code(line[0], CODE_COMMENT)) return LOAD_OK;
         if (!same_code(line[0], CODE_NAME_OPEN)) break;
@@ -326,41 +386,25 @@ load_status take_decoded_line(script_reader& reader, char* line, char* decoded) 
         if (status != LOAD_OK || !rest) return status;
         line = rest;
     }
-    if (!reader.section) return LOAD_OK;
-    if (reader.section->count < MAX_ITEMS) {
-        item_fields fields;
-        decode_fields_with<decoded_blocks>(line, decoded, fields);
-        move_fields(fields, line);
-        add_item(reader, fields);
-    } else {
-        ignore_item(reader);
-    }
+    take_item_line(reader, line, true);
     return LOAD_OK;
 }
 
 // A line as read, terminated where it ends. Its first character alone tells
 // a comment, a header or an item line unless it is a backslash; an item line
 // is decoded and split in one pass, anything else decoded in place first.
-load_status take_line(script_reader& reader, char* line, char* decoded) {
+load_status take_line(script_reader& reader, char* line) {
     const unsigned char first = static_cast<unsigned char>(line[0]);
     if (first != '\\') {
         const unsigned char code = script_code_tables().code[first];
         if (code == CODE_COMMENT) return LOAD_OK;
         if (code != CODE_NAME_OPEN) {
-            if (!reader.section) return LOAD_OK;
-            if (reader.section->count >= MAX_ITEMS) {
-                ignore_item(reader);
-                return LOAD_OK;
-            }
-            item_fields fields;
-            decode_item_fields(line, decoded, fields);
-            move_fields(fields, line);
-            add_item(reader, fields);
+            take_item_line(reader, line, false);
             return LOAD_OK;
         }
     }
     decode_script_line(line);
-    return take_decoded_line(reader, line, decoded);
+    return take_decoded_line(reader, line);
 }
 
 // --- The script's text ----------------------------------------------------
@@ -379,6 +423,15 @@ text_block* new_text_block(std::size_t bytes) {
 
 char* bytes_of(text_block* block) {
     return reinterpret_cast<char*>(block + 1);
+}
+
+section_records* new_section_records() {
+    void* memory = mmap(nullptr, sizeof(section_records), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    section_records* records = static_cast<section_records*>(memory);
+    records->mapped = sizeof(section_records);
+    return records;
 }
 
 std::size_t room_of(const text_block* block) {
@@ -467,8 +520,8 @@ bool next_line(char*& p, char* end, bool utf8, std::string* original, text_line&
     return true;
 }
 
-load_status stop(script_reader& reader, load_status status) {
-    if (status != LOAD_OK && reader.observer) reader.observer->load_stopped(status);
+load_status stop_load(load_observer* observer, load_status status) {
+    if (status != LOAD_OK && observer) observer->load_stopped(status);
     return status;
 }
 
@@ -487,20 +540,21 @@ load_status begin_load(MENU_TABLE& table, const APP_FUNC* app_funcs) {
 load_status take_text(text_block* block, std::size_t length, MENU_TABLE& table,
                       load_observer* observer) {
     table.texts = block;
+    block->records = new_section_records();
+    if (!block->records) return stop_load(observer, LOAD_OUT_OF_MEMORY);
     char* text = bytes_of(block);
     block->zero_bytes = std::memchr(text, 0, length) != nullptr;
     const bool utf8 = is_utf8_text(text, length);
     std::string original;
     script_reader reader{table, observer};
-    char decoded[LINE_ROOM];
     long number = 0;
     text_line line;
     for (char* p = text; next_line(p, text + length, utf8, observer ? &original : nullptr, line);) {
         ++number;
         if (observer)
             observer->line_read({number, line.text, line.cut, line.original, line.original_length});
-        const load_status status = take_line(reader, line.text, decoded);
-        if (status != LOAD_OK) return stop(reader, status);
+        const load_status status = take_line(reader, line.text);
+        if (status != LOAD_OK) return stop_load(observer, status);
     }
     return LOAD_OK;
 }
@@ -530,6 +584,20 @@ load_status load_script_text(const char* text, std::size_t length, MENU_TABLE& t
     return take_text(block, length, table, observer);
 }
 
+MENU* decoded_section(MENU* section) {
+    if (!section || !section->undecoded) return section;
+    text_block* block = section->undecoded;
+    section->undecoded = nullptr;
+    clear_items(*section);
+    const uint32_t* lines = block->records->lines + section->first_line;
+    for (int16_t k = 0; k < section->lines; ++k) {
+        char* line = reinterpret_cast<char*>(block) + (lines[k] & ~DECODED_LINE);
+        take_up_item(section, line, (lines[k] & DECODED_LINE) != 0);
+    }
+    section->lines = 0;
+    return section;
+}
+
 void release_script(MENU_TABLE& table) {
     if (table.menus) {
         for (int i = 0; i < MAX_MENUS && table.menus[i]; ++i) {
@@ -537,11 +605,13 @@ void release_script(MENU_TABLE& table) {
             if (type_in_set(variable_types, section->type))
                 for (int k = 0; k < section->count; ++k)
                     if (section->items[k].text != NO_TEXT) std::free(section->items[k].text);
-            std::free(section);
         }
         std::free(table.menus);
     }
-    if (table.texts) munmap(table.texts, table.texts->mapped);
+    if (table.texts) {
+        if (table.texts->records) munmap(table.texts->records, table.texts->records->mapped);
+        munmap(table.texts, table.texts->mapped);
+    }
     table = MENU_TABLE{};
 }
 

@@ -31,7 +31,9 @@ struct script_line {
 
 // Told what a load does, for a reader that wants to know where each record
 // comes from (the script checker). Each call after line_read() is about that
-// line. A load without an observer does none of this work.
+// line. A load without an observer does none of this work, and takes up a
+// section's items only when the section is first used (decoded_section);
+// with one, every section's items are taken up as their lines are read.
 class load_observer {
    public:
     virtual ~load_observer() = default;
@@ -58,13 +60,18 @@ class load_observer {
 // byte.
 //
 // The stream is read whole first, at most MAX_SCRIPT_BYTES (LOAD_CANNOT_OPEN
-// past that), into the block the table keeps and its lines are decoded in.
+// past that), into the block the table keeps and its lines are decoded in:
+// what the stream holds later does not matter.
 load_status load_script(FILE* file, MENU_TABLE& table, const APP_FUNC* app_funcs,
                         load_observer* observer = nullptr);
 // As load_script, for a text in memory that holds the stream's bytes (zero
 // bytes included). The table keeps a copy: the text is not used afterwards.
 load_status load_script_text(const char* text, std::size_t length, MENU_TABLE& table,
                              const APP_FUNC* app_funcs, load_observer* observer = nullptr);
+// The section with its items taken up: the first use of a section loaded
+// without an observer takes up its item lines, so every reader of a
+// section's items gets it from here (find_menu does). Null stays null.
+MENU* decoded_section(MENU* section);
 // Whether the text last loaded held a zero byte: a binary file, which the
 // program refuses to show (the loader takes it as the lines it holds).
 bool loaded_text_holds_zero_bytes(const MENU_TABLE& table);

@@ -41,15 +41,21 @@ struct MENU_ITEM {
     int16_t size;  // capacity of text in a variable section, else 0
 };
 
+struct text_block;
+
 struct MENU {
     char* name;  // bracketed name in internal codes: a wildcard pattern
     int16_t choosable;
     int16_t count;
     int16_t type;
-    MENU_ITEM items[MAX_ITEMS];
+    int16_t name_length;  // of name, which every lookup compares with
+    MENU_ITEM* items;     // MAX_ITEMS entries, the first count of them loaded
+    // A section loaded but not yet used: its item lines are taken up when a
+    // lookup first finds it (decoded_section); null once they are.
+    text_block* undecoded;
+    int16_t first_line;  // its first item line in the text's list of them
+    int16_t lines;       // how many of those lines it keeps
 };
-
-struct text_block;
 
 struct MENU_TABLE {
     MENU** menus;  // MAX_MENUS entries in load order, null after the last
