@@ -230,6 +230,19 @@ expect_status 0 SSH_ORIGINAL_COMMAND
 grep -qF '"what":"ssh_original_command"' "$WORK/ssh.log" ||
     check_failed "SSH_ORIGINAL_COMMAND: no refused record: $(cat "$WORK/ssh.log")"
 
+# --check of a menu shell tells the programs that start others.
+cases=$((cases + 1))
+printf '[]\nV|V|@System vim f@\nR|R|@System rvim f@\n' >"$WORK/check.mnu"
+for checker in "$VALIKKO --check --restricted" "$WORK/rvalikko --check"; do
+    $checker "$WORK/check.mnu" >"$WORK/check.out" 2>&1
+    status=$?
+    [ "$status" = 1 ] && [ "$(grep -c warning "$WORK/check.out")" = 1 ] &&
+        grep -qF "check.mnu:2: warning: System line starts vim" "$WORK/check.out" ||
+        check_failed "$checker: status $status: $(cat "$WORK/check.out")"
+done
+"$VALIKKO" --check "$WORK/check.mnu" >"$WORK/check.out" 2>&1 ||
+    check_failed "--check without a menu shell: $(cat "$WORK/check.out")"
+
 # A log that cannot be written: the run ends rather than go on unrecorded.
 cases=$((cases + 1))
 printf '[]\nT|T|@System touch %s@\n' "'$WORK/unrecorded'" >"$WORK/full.mnu"
