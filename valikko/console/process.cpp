@@ -203,11 +203,17 @@ long long real_time_ms() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
+// Linux moves a terminal's access time only when it is more than 8 seconds
+// old: a key may have come up to 8 seconds after it. The latest it could be
+// is counted, so that an operator typing into a command is never taken for
+// idle (the run ends up to 8 seconds late, never early).
+constexpr long long ACCESS_TIME_STEP_MS = 8000;
+
 long long last_input_ms(int fd, long long last_key_ms) {
     struct stat info {};
     if (fd < 0 || !isatty(fd) || fstat(fd, &info) != 0) return last_key_ms;
     const long long typed = info.st_atim.tv_sec * 1000LL + info.st_atim.tv_nsec / 1000000;
-    return std::max(typed, last_key_ms);
+    return std::max(typed + ACCESS_TIME_STEP_MS, last_key_ms);
 }
 
 command_result run_shell_and_wait(const command_request& command,
