@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,29 +23,33 @@
 
 struct section_records;
 
-// The script's whole text, read at once into one mapping, where its lines
-// are decoded in place and every name and field of the loaded script is
-// kept: the block's size, then the bytes. Variable values stay in heap
-// blocks of their own, since they are resized.
+// The script's whole text, read at once into one block, where its lines are
+// decoded in place and every name and field of the loaded script is kept:
+// the block's size, then the bytes. A large text has a mapping of its own
+// (`mapped` its size), a small one a heap block (`mapped` 0). Variable
+// values stay in heap blocks of their own, since they are resized.
 struct text_block {
+    std::size_t room;  // bytes the text may take
     std::size_t mapped;
     bool zero_bytes;  // the text held one: no text file, as the program tells
     section_records* records;
 };
 
-// The sections' records, their items and the item lines not yet taken up,
-// in one mapping of their own that is not filled in advance: a page of it
-// is memory only once it is written, so a script costs the records of the
-// sections it has and the items of those it uses.
+// The sections' records and the list of their item lines not yet taken up,
+// as many as the text can hold (a section takes at least two bytes, an item
+// line one), and the items: a load with an observer gives each section its
+// own as it starts, one without gives them all theirs at the end of the
+// load, in one block that is memory only where a section is used.
 struct section_records {
-    std::size_t mapped;
+    int16_t section_room;
+    int16_t line_room;
     int16_t line_count;
-    MENU sections[MAX_MENUS];
-    MENU_ITEM items[MAX_MENUS][MAX_ITEMS];
-    // An item line's offset in the text, DECODED_LINE set when the line is
-    // decoded already (what follows a header's type character, a line that
-    // starts with a backslash).
-    uint32_t lines[MAX_MENUS * MAX_ITEMS];
+    bool pooled;       // the items are one block (pool), not one per section
+    MENU* sections;    // in load order
+    uint32_t* lines;   // an item line's offset in the text, DECODED_LINE set when
+                       // it is decoded already (what follows a header's type
+                       // character, a line that starts with a backslash)
+    MENU_ITEM* pool;
 };
 
 namespace {
@@ -51,6 +57,11 @@ namespace {
 constexpr uint32_t DECODED_LINE = 0x80000000u;
 static_assert(MAX_SCRIPT_BYTES + sizeof(text_block) < DECODED_LINE, "offsets leave the flag free");
 static_assert(MAX_MENUS * MAX_ITEMS <= INT16_MAX, "line indexes are 16-bit");
+
+// A text up to this size is read into the heap; a larger one gets a
+// mapping filled at once, one system call for all its pages instead of a
+// fault for each, which a small text does not repay.
+constexpr std::size_t SMALL_TEXT = 64 * 1024;
 
 // An item line is decoded and split into its fields in one pass over the
 // line, a block of bytes at a time: every block is translated into internal
@@ -310,6 +321,7 @@ void take_item_line(script_reader& reader, char* line, bool decoded) {
     }
     text_block* block = block_of(reader);
     section_records* records = block->records;
+    if (records->line_count >= records->line_room) return;  // never: see its room
     const auto offset = static_cast<uint32_t>(line - reinterpret_cast<char*>(block));
     records->lines[records->line_count++] = offset | (decoded ? DECODED_LINE : 0);
     ++section->lines;
@@ -349,13 +361,16 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
     if (comment) *comment = 0;
 
     section_records* records = block_of(reader)->records;
+    if (table.count >= records->section_room) return LOAD_OUT_OF_MEMORY;  // never: see its room
     MENU* section = &records->sections[table.count];
-    section->items = records->items[table.count];
     section->first_line = records->line_count;
-    if (reader.observer)
+    if (reader.observer) {
+        section->items = static_cast<MENU_ITEM*>(std::calloc(MAX_ITEMS, sizeof(MENU_ITEM)));
+        if (!section->items) return LOAD_OUT_OF_MEMORY;
         clear_items(*section);
-    else
+    } else {
         section->undecoded = block_of(reader);
+    }
     table.menus[table.count++] = section;
     reader.section = section;
     if (reader.observer) reader.observer->section_started(table.count - 1);
@@ -368,6 +383,8 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
     poista_lopputyhjat(line);
     section->name = line;
     section->name_length = static_cast<int16_t>(std::strlen(line));
+    section->lead[0] = line[0];
+    section->lead[1] = line[0] ? line[1] : '\0';
     if (!close || !type_character) return LOAD_OK;
     section->type = type_of(type_character, section->name);
     *rest = after + 1;
@@ -409,33 +426,90 @@ load_status take_line(script_reader& reader, char* line) {
 
 // --- The script's text ----------------------------------------------------
 
-// A mapping of its own, populated at once: one system call for all its
-// pages instead of a fault for each.
 text_block* new_text_block(std::size_t bytes) {
-    const std::size_t mapped = sizeof(text_block) + bytes + WIDEST_BLOCK;
-    void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
+    const std::size_t size = sizeof(text_block) + bytes + WIDEST_BLOCK;
+    void* memory = nullptr;
+    if (bytes <= SMALL_TEXT) {
+        memory = std::malloc(size);
+    } else {
+        memory = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) memory = nullptr;
+    }
+    if (!memory) return nullptr;
     text_block* block = static_cast<text_block*>(memory);
-    block->mapped = mapped;
+    *block = {bytes, bytes <= SMALL_TEXT ? 0 : size, false, nullptr};
     return block;
+}
+
+void free_text_block(text_block* block) {
+    if (block->mapped)
+        munmap(block, block->mapped);
+    else
+        std::free(block);
 }
 
 char* bytes_of(text_block* block) {
     return reinterpret_cast<char*>(block + 1);
 }
 
-section_records* new_section_records() {
-    void* memory = mmap(nullptr, sizeof(section_records), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    section_records* records = static_cast<section_records*>(memory);
-    records->mapped = sizeof(section_records);
+// Room for every section and item line a text of this length can hold.
+section_records* new_section_records(std::size_t length) {
+    const std::size_t sections = std::min<std::size_t>(MAX_MENUS, length / 2 + 1);
+    const std::size_t lines = std::min<std::size_t>(MAX_MENUS * MAX_ITEMS, length + 1);
+    const std::size_t size =
+        sizeof(section_records) + sections * sizeof(MENU) + lines * sizeof(uint32_t);
+    char* memory = static_cast<char*>(std::calloc(1, size));
+    if (!memory) return nullptr;
+    section_records* records = reinterpret_cast<section_records*>(memory);
+    records->sections = reinterpret_cast<MENU*>(memory + sizeof(section_records));
+    records->lines = reinterpret_cast<uint32_t*>(records->sections + sections);
+    records->section_room = static_cast<int16_t>(sections);
+    records->line_room = static_cast<int16_t>(lines);
     return records;
 }
 
+// The items of every section of a load without an observer.
+bool pool_items(section_records* records, const MENU_TABLE& table) {
+    records->pooled = true;
+    if (table.count == 0) return true;
+    records->pool = static_cast<MENU_ITEM*>(
+        std::calloc(static_cast<std::size_t>(table.count) * MAX_ITEMS, sizeof(MENU_ITEM)));
+    if (!records->pool) return false;
+    for (int i = 0; i < table.count; ++i) records->sections[i].items = records->pool + i * MAX_ITEMS;
+    return true;
+}
+
+void free_section_records(section_records* records, const MENU_TABLE& table) {
+    if (records->pooled)
+        std::free(records->pool);
+    else
+        for (int i = 0; i < table.count; ++i) std::free(records->sections[i].items);
+    std::free(records);
+}
+
 std::size_t room_of(const text_block* block) {
-    return block->mapped - sizeof(text_block) - WIDEST_BLOCK;
+    return block->room;
+}
+
+// Up to room bytes of the stream, read() straight into the block when it has
+// a descriptor (a stream nobody has read from, so its own buffer holds
+// nothing); fread takes what is left after an error, so that the stream
+// tells it (ferror).
+std::size_t read_into(FILE* file, char* into, std::size_t room) {
+    const int fd = fileno(file);
+    std::size_t got = 0;
+    while (fd >= 0 && got < room) {
+        const ssize_t n = read(fd, into + got, room - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) return got;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < room) got += std::fread(into + got, 1, room - got, file);
+    return got;
 }
 
 // The whole stream, in a block of its own; its size the file's when the
@@ -454,14 +528,14 @@ text_block* read_stream(FILE* file, std::size_t& length, bool& too_large) {
     text_block* block = new_text_block(room);
     length = 0;
     while (block) {
-        length += std::fread(bytes_of(block) + length, 1, room_of(block) - length, file);
+        length += read_into(file, bytes_of(block) + length, room_of(block) - length);
         if (length < room_of(block)) return block;  // the end of the stream, or an error
         too_large = length > MAX_SCRIPT_BYTES;
         text_block* larger =
             too_large ? nullptr
                       : new_text_block(std::min(room_of(block) * 2, MAX_SCRIPT_BYTES + 1));
         if (larger) std::memcpy(bytes_of(larger), bytes_of(block), length);
-        munmap(block, block->mapped);
+        free_text_block(block);
         block = larger;
     }
     return nullptr;
@@ -540,23 +614,29 @@ load_status begin_load(MENU_TABLE& table, const APP_FUNC* app_funcs) {
 load_status take_text(text_block* block, std::size_t length, MENU_TABLE& table,
                       load_observer* observer) {
     table.texts = block;
-    block->records = new_section_records();
+    block->records = new_section_records(length);
     if (!block->records) return stop_load(observer, LOAD_OUT_OF_MEMORY);
     char* text = bytes_of(block);
+    // The blocks decoded past a line's end read what follows the text too.
+    std::memset(text + length, 0, WIDEST_BLOCK);
     block->zero_bytes = std::memchr(text, 0, length) != nullptr;
     const bool utf8 = is_utf8_text(text, length);
     std::string original;
     script_reader reader{table, observer};
     long number = 0;
     text_line line;
-    for (char* p = text; next_line(p, text + length, utf8, observer ? &original : nullptr, line);) {
+    load_status status = LOAD_OK;
+    for (char* p = text; status == LOAD_OK && next_line(p, text + length, utf8,
+                                                       observer ? &original : nullptr, line);) {
         ++number;
         if (observer)
             observer->line_read({number, line.text, line.cut, line.original, line.original_length});
-        const load_status status = take_line(reader, line.text);
-        if (status != LOAD_OK) return stop_load(observer, status);
+        status = take_line(reader, line.text);
     }
-    return LOAD_OK;
+    // What was loaded before a failure stays, with the items it needs.
+    if (!observer && !pool_items(block->records, table) && status == LOAD_OK)
+        status = LOAD_OUT_OF_MEMORY;
+    return stop_load(observer, status);
 }
 
 }  // namespace
@@ -609,8 +689,8 @@ void release_script(MENU_TABLE& table) {
         std::free(table.menus);
     }
     if (table.texts) {
-        if (table.texts->records) munmap(table.texts->records, table.texts->records->mapped);
-        munmap(table.texts, table.texts->mapped);
+        if (table.texts->records) free_section_records(table.texts->records, table);
+        free_text_block(table.texts);
     }
     table = MENU_TABLE{};
 }
