@@ -19,6 +19,18 @@ constexpr int NAME_BUFFER_SIZE = 80;
 const char argument_separators[] = {static_cast<char>(CODE_SEPARATOR),
                                     static_cast<char>(CODE_NAME_CLOSE), 0};
 
+// wildmat's own exact walk over the first two characters of the section's
+// name (kept in its record), without the call or a look at the name: most
+// names already differ from the text there.
+bool may_match(const char* text, const MENU* section) {
+    for (int k = 0; k < 2; ++k) {
+        const char p = section->lead[k];
+        if (p == '\0' || p == '*') return true;
+        if (p == '?' ? text[k] == '\0' : text[k] != p) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 MENU* find_menu(MENU** menus, const char* name) {
@@ -32,8 +44,9 @@ MENU* find_menu(MENU** menus, const char* name) {
     // looks at the count.
     long cost = 0;
     for (int i = 0; i < MAX_MENUS && menus[i]; ++i) {
-        cost += 1 + text_length * menus[i]->name_length / 256;
-        if (wildmat(expanded, menus[i]->name) == 0) {
+        const MENU* section = menus[i];
+        cost += 1 + text_length * section->name_length / 256;
+        if (may_match(expanded, section) && wildmat(expanded, section->name) == 0) {
             count_comparison(cost);
             capture_args(expanded);
             return decoded_section(menus[i]);

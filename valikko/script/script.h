@@ -49,6 +49,7 @@ struct MENU {
     int16_t count;
     int16_t type;
     int16_t name_length;  // of name, which every lookup compares with
+    char lead[2];         // the first two characters of name (0 past its end)
     MENU_ITEM* items;     // MAX_ITEMS entries, the first count of them loaded
     // A section loaded but not yet used: its item lines are taken up when a
     // lookup first finds it (decoded_section); null once they are.
