@@ -1,0 +1,117 @@
+// The common terminal types come from a table instead of the terminfo
+// database: the table must say what the database says, and a database of
+// the user's own must still be read.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "console/terminal/terminfo.h"
+
+namespace {
+
+// Sets an environment variable for the lifetime of the object.
+class scoped_env {
+   public:
+    scoped_env(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~scoped_env() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+   private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(Terminfo, TheTableSaysWhatTheDatabaseSays) {
+    scoped_env no_terminfo("TERMINFO", nullptr);
+    scoped_env no_dirs("TERMINFO_DIRS", nullptr);
+    scoped_env no_home("HOME", "/nonexistent");
+    int compared = 0;
+    for (const KnownTerminal* known = known_terminals; known->name; ++known) {
+        const TerminalCapabilities table = capabilities_of(known->name, -1);
+        EXPECT_TRUE(table.described) << known->name;
+        EXPECT_TRUE(table.cursor_addressing) << known->name;
+        EXPECT_EQ(table.back_colour_erase, known->back_colour_erase) << known->name;
+        const TerminalCapabilities database = read_terminal_capabilities(known->name, -1);
+        if (!database.described) continue;  // not in this system's database
+        ++compared;
+        EXPECT_TRUE(database.cursor_addressing) << known->name;
+        EXPECT_EQ(database.back_colour_erase, known->back_colour_erase) << known->name;
+    }
+    if (compared == 0) GTEST_SKIP() << "no terminfo reader or none of the types in its database";
+}
+
+TEST(Terminfo, OtherTypesComeFromTheDatabase) {
+    scoped_env no_terminfo("TERMINFO", nullptr);
+    scoped_env no_dirs("TERMINFO_DIRS", nullptr);
+    for (const char* term : {"dumb", "vt100", "no-such-terminal-type", ""}) {
+        const TerminalCapabilities found = capabilities_of(term, -1);
+        const TerminalCapabilities database = read_terminal_capabilities(term, -1);
+        EXPECT_EQ(found.described, database.described) << term;
+        EXPECT_EQ(found.cursor_addressing, database.cursor_addressing) << term;
+        EXPECT_EQ(found.back_colour_erase, database.back_colour_erase) << term;
+    }
+    const TerminalCapabilities none = capabilities_of(nullptr, -1);
+    EXPECT_FALSE(none.described);
+}
+
+// An xterm entry of the user's own that lacks back-colour erase, in each
+// place the reader searches first: it wins over the table.
+TEST(Terminfo, ADatabaseOfTheUsersOwnIsRead) {
+    if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tic";
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("terminfo_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "db");
+    const std::string source = (dir / "xterm.src").string();
+    {
+        FILE* f = std::fopen(source.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("xterm|an xterm of the user's own,\n\tcup=\\E[%i%p1%d;%p2%dH,\n", f);
+        std::fclose(f);
+    }
+    const std::string db = (dir / "db").string();
+    const std::string compile = "tic -x -o '" + db + "' '" + source + "' 2>/dev/null";
+    ASSERT_EQ(std::system(compile.c_str()), 0);
+    {
+        scoped_env terminfo("TERMINFO", db.c_str());
+        scoped_env dirs("TERMINFO_DIRS", nullptr);
+        const TerminalCapabilities found = capabilities_of("xterm", -1);
+        if (!found.described) GTEST_SKIP() << "no terminfo reader";
+        EXPECT_FALSE(found.back_colour_erase) << "TERMINFO";
+    }
+    {
+        scoped_env terminfo("TERMINFO", nullptr);
+        scoped_env dirs("TERMINFO_DIRS", db.c_str());
+        EXPECT_FALSE(capabilities_of("xterm", -1).back_colour_erase) << "TERMINFO_DIRS";
+    }
+    {
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::rename(dir / "db", dir / "home" / ".terminfo");
+        scoped_env terminfo("TERMINFO", nullptr);
+        scoped_env dirs("TERMINFO_DIRS", nullptr);
+        scoped_env home("HOME", (dir / "home").c_str());
+        EXPECT_FALSE(capabilities_of("xterm", -1).back_colour_erase) << "~/.terminfo";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
