@@ -1,16 +1,16 @@
 // The script characters' codes as a 256-entry table, and the bytes a
 // decoded line must stop at (the script characters and the backslash),
-// both built once from script_codes. Shared by the line decoder and the
-// loader's block decoding.
+// both built by the compiler from script_codes. Shared by the line decoder
+// and the loader's block decoding.
 #pragma once
 
 #include "script/codes.h"
 
 struct script_code_table {
-    unsigned char code[256];
-    char stops[16];
+    unsigned char code[256] = {};
+    char stops[16] = {};
 
-    script_code_table() {
+    constexpr script_code_table() {
         bool taken[256] = {};
         for (int c = 0; c < 256; ++c) code[c] = static_cast<unsigned char>(c);
         int stop_count = 0;

@@ -17,9 +17,14 @@ const CODE_PAIR escape_codes[] = {
     {'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'b', 0x08}, {'a', 0x07}, {'\\', '\\'}, {0, 0},
 };
 
+namespace {
+
+constexpr script_code_table code_tables;
+
+}  // namespace
+
 const script_code_table& script_code_tables() {
-    static const script_code_table tables;
-    return tables;
+    return code_tables;
 }
 
 bool is_internal_code(char byte) {
