@@ -74,7 +74,7 @@ TEST(LoaderLazy, GivesTheRecordsOfTheWatchedLoad) {
         "[v]=value|40\n[w]=\n|\n[x]=|3\n[y]=long value cut|2\n[z]=a\nb|9\n",
         "[a]\nx\xf8 comment|1|\nfield\xf9sep|2|\n",          // the codes as literal bytes
         "[a]\r\nx|1|y\r\n\x1a",                            // CR LF and a final Ctrl+Z
-        std::string("[a]\nx\0y|1|\n[b]\n\0|2|\n", 22),   // NUL bytes end their line
+        std::string("[a]\nx\0y|1|\n[b]\n\0|2|\n", 20),   // NUL bytes end their line
         "\xef\xbb\xbf[\xc3\xa4]\n\xc3\xb6|1|\n",           // UTF-8 with its mark
         "[\xc3\xa4]\n\xe2\x97\x99 glyph of a line feed|1|\n",  // UTF-8 without one
         "[a]\n" + std::string(400, 'x') + "|1|\n" + std::string(298, 'y') + "|2|\n",
