@@ -33,20 +33,21 @@ static char read_key(void) {
     return key;
 }
 
-/* /bin/sh -c command, waited for: posix_spawn, the cheapest way the C
- * library has (FLOOR_FORK: fork and exec, for context). */
+/* /bin/sh -c command, waited for: fork and exec, the cheapest way for a
+ * program this small (FLOOR_SPAWN: posix_spawn, which costs it a stack
+ * mapped for the child, for context). */
 static void run_command(const char* command) {
     char* argv[] = {"sh", "-c", (char*)command, 0};
     pid_t child;
-#ifdef FLOOR_FORK
+#ifdef FLOOR_SPAWN
+    if (posix_spawn(&child, "/bin/sh", 0, 0, argv, environ) != 0) return;
+#else
     child = fork();
     if (child == 0) {
         execve("/bin/sh", argv, environ);
         _exit(127);
     }
     if (child < 0) return;
-#else
-    if (posix_spawn(&child, "/bin/sh", 0, 0, argv, environ) != 0) return;
 #endif
     int status;
     while (waitpid(child, &status, 0) < 0) {

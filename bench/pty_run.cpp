@@ -15,6 +15,7 @@
 //   redraw_cpu_us CPU time of the process from the redraw key to that frame
 //                 complete: its own work for the key, without the pty's and
 //                 the scheduler's latency
+//   redraw_minflt page faults of the process in that time
 //   esc_us        bare Esc sent to the program's first reaction: output or exit
 //   hwm_kb        VmHWM of the process after the first frame, before the key
 //                 that ends it (the peak of the program itself: exec starts a
@@ -397,6 +398,7 @@ void run_once(const options& o, bool first) {
     if (first) save(o.capture, out);
 
     long long redraw_us = -1, redraw_cpu_us = -1;
+    long redraw_minflt = -1;
     size_t redraw_bytes = 0;
     long long key1_rt = -1, key2_rt = -1;
     if (!o.redraw_key.empty() && frame_end >= 0) {
@@ -404,6 +406,8 @@ void run_once(const options& o, bool first) {
         clockid_t clock;
         const bool timed_cpu = clock_getcpuclockid(c.pid, &clock) == 0;
         const long long cpu_before = timed_cpu ? cpu_us_of(clock) : -1;
+        usage_so_far faults_before;
+        read_faults(c.pid, faults_before);
         key1_rt = now_us(CLOCK_REALTIME);
         long long sent = mono_us();
         send(c, o.redraw_key);
@@ -411,6 +415,10 @@ void run_once(const options& o, bool first) {
             wait_frame(c, o, o.redraw_marker.empty() ? o.marker : o.redraw_marker, out);
         redraw_us = end < 0 ? -1 : end - sent;
         if (end >= 0 && cpu_before >= 0) redraw_cpu_us = cpu_us_of(clock) - cpu_before;
+        usage_so_far faults_after;
+        read_faults(c.pid, faults_after);
+        if (end >= 0 && faults_before.minflt >= 0 && faults_after.minflt >= 0)
+            redraw_minflt = faults_after.minflt - faults_before.minflt;
         redraw_bytes = out.size();
         if (first) save(o.capture_redraw, out);
     }
@@ -435,9 +443,9 @@ void run_once(const options& o, bool first) {
     int status = finish(c, o);
     std::printf(
         "frame_us=%lld frame_bytes=%zu redraw_us=%lld redraw_bytes=%zu redraw_cpu_us=%lld "
-        "esc_us=%lld hwm_kb=%ld minflt=%ld majflt=%ld cpu_us=%lld key1_rt_us=%lld "
+        "redraw_minflt=%ld esc_us=%lld hwm_kb=%ld minflt=%ld majflt=%ld cpu_us=%lld key1_rt_us=%lld "
         "key2_rt_us=%lld status=%d\n",
-        frame_us, frame_bytes, redraw_us, redraw_bytes, redraw_cpu_us, esc_us, used.hwm_kb,
+        frame_us, frame_bytes, redraw_us, redraw_bytes, redraw_cpu_us, redraw_minflt, esc_us, used.hwm_kb,
         used.minflt, used.majflt, used.cpu_us, key1_rt, key2_rt, status);
     std::fflush(stdout);
 }

@@ -28,7 +28,7 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVALIKKO_BENCH=ON >/dev/null 
 cmake --build "$BUILD" --target valikko pty_run bench_floor bench_fgets_floor bench_load \
     -j "$JOBS" >/dev/null || exit 1
 # The others one by one: one that does not build leaves the rest.
-for target in bench_floor_nolibc bench_floor_dynamic bench_floor_fork bench_load_table bench_load_sse2 \
+for target in bench_floor_nolibc bench_floor_dynamic bench_floor_spawn bench_load_table bench_load_sse2 \
     bench_hot; do
     cmake --build "$BUILD" --target "$target" -j "$JOBS" >/dev/null 2>&1 ||
         echo "warning: $target did not build; its rows will be skipped"

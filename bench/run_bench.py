@@ -580,7 +580,8 @@ def goal_rows(table, p, scripts):
         rf = frame_stats(p["floor-system"], "redraw_us")
         r = ratio_of(rv, rf)
         table.add("GOAL System true: key to the menu repainted", fmt_ms(rv),
-                  "static C program: /bin/sh -c true, wait, same repaint " + fmt_ms(rf), r,
+                  "static C program: fork, exec /bin/sh -c true, wait, same repaint " + fmt_ms(rf),
+                  r,
                   "<= 1.20x", check(r, 1.2))
 
 
@@ -644,14 +645,9 @@ def redraw_rows(table, p):
     if "header300" in p:
         table.add("first frame, 300-section header menu (context)",
                   fmt_ms(frame_stats(p["header300"])))
-    if "system" in p and "floor-system-fork" in p:
-        rv = frame_stats(p["system"], "redraw_us")
-        rf = frame_stats(p["floor-system-fork"], "redraw_us")
-        table.add("System true: valikko vs a static C program that forks instead (context)",
-                  fmt_ms(rv), "fork and exec " + fmt_ms(rf), ratio_of(rv, rf), "(context)")
-    if "floor-system" in p and "floor-system-fork" in p:
-        rs = frame_stats(p["floor-system"], "redraw_us")
-        rf = frame_stats(p["floor-system-fork"], "redraw_us")
+    if "floor-system" in p and "floor-system-spawn" in p:
+        rs = frame_stats(p["floor-system-spawn"], "redraw_us")
+        rf = frame_stats(p["floor-system"], "redraw_us")
         table.add("System true floor: posix_spawn vs fork and exec (context)", fmt_ms(rs),
                   "fork and exec " + fmt_ms(rf), ratio_of(rs, rf), "(context)")
 
@@ -800,7 +796,7 @@ def add_redraw_programs(p, harness, exe):
                  redraw_marker="KYLLA", timed_redraw=True), [[exe["bench_floor"]]]),
         (Program("system", [exe["valikko"], os.path.join(HERE, "menu10_system.mnu")],
                  "Lopetus", "0", redraw_key="1", timed_redraw=True),
-         [[exe["bench_floor"]], [exe["bench_floor_fork"]]]),
+         [[exe["bench_floor"]], [exe["bench_floor_spawn"]]]),
     ]
     for prog, floors in subjects:
         first = capture_first_frame(harness, prog, prog.redraw_key)
@@ -815,7 +811,7 @@ def add_redraw_programs(p, harness, exe):
         for floor_argv in floors:
             if not os.path.exists(floor_argv[0]):
                 continue
-            kind = "-fork" if floor_argv[0] == exe["bench_floor_fork"] else ""
+            kind = "-spawn" if floor_argv[0] == exe["bench_floor_spawn"] else ""
             name = "floor-%s%s" % (prog.name, kind)
             p[name] = Program(name, floor_argv + [first, redraw] + command, prog.marker, "q",
                               redraw_key="r", redraw_marker=prog.redraw_marker,
@@ -833,7 +829,7 @@ def main():
     harness = os.path.join(bindir, "pty_run")
     exe = {name: os.path.join(bindir, name) for name in
            ("valikko", "bench_floor", "bench_floor_nolibc", "bench_floor_dynamic",
-            "bench_floor_fork", "bench_fgets_floor")}
+            "bench_floor_spawn", "bench_fgets_floor")}
     for name in ("valikko", "bench_floor", "bench_fgets_floor"):
         if not os.path.exists(exe[name]):
             sys.exit("run_bench: %s was not built" % exe[name])
