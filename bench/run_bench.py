@@ -33,6 +33,7 @@ ITEMS = ["Tiedostot", "Muokkaa", "Haku", "Raportit", "Tulostus", "Asetukset",
          "Käyttäjät", "Varmuuskopio", "Ohje", "Lopetus"]
 TITLE = "Päävalikko"
 SCRIPT_SIZES = [10, 100, 300]  # sections of generated scripts; 300 is the maximal script
+WARM_KEYS = 400  # keys in one write, for the CPU time of a key with warm caches
 MIB = 1024 * 1024
 
 NOTES = []
@@ -645,6 +646,11 @@ def redraw_rows(table, p):
     if "header300" in p:
         table.add("first frame, 300-section header menu (context)",
                   fmt_ms(frame_stats(p["header300"])))
+    if "header300-warm" in p:
+        c = frame_stats(p["header300-warm"], "redraw_cpu_us")
+        per_key = None if c is None else tuple(v / WARM_KEYS for v in c)
+        table.add("key to redraw, 300-section menu: CPU time per key, %d keys in one write "
+                  "(context)" % WARM_KEYS, fmt_us(per_key))
     if "floor-system" in p and "floor-system-spawn" in p:
         rs = frame_stats(p["floor-system-spawn"], "redraw_us")
         rf = frame_stats(p["floor-system"], "redraw_us")
@@ -798,6 +804,12 @@ def add_redraw_programs(p, harness, exe):
                  "Lopetus", "0", redraw_key="1", timed_redraw=True),
          [[exe["bench_floor"]], [exe["bench_floor_spawn"]]]),
     ]
+    # The same key WARM_KEYS times in one write: the program's CPU time per
+    # key with its caches warm, for context (the first key after a wait pays
+    # for the caches and TLB entries the wait lost).
+    subjects.append((Program("header300-warm", [exe["valikko"], header], "Lopetus", "0",
+                             redraw_key="A" * WARM_KEYS, redraw_marker="KYLLA",
+                             timed_redraw=True), []))
     for prog, floors in subjects:
         first = capture_first_frame(harness, prog, prog.redraw_key)
         redraw = read_bytes(capture_path(prog, "redraw"))
