@@ -1,6 +1,7 @@
 // The script checker: the input is a menu script, checked with the demo
 // application's table. Every finding must be one line about the file, and
-// the result 0 (clean) or 1 (findings): an input is never too large to read.
+// the result 0 (clean) or 1 (findings): an input is never too large to read;
+// one that holds a NUL byte is no script (2, and no finding).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          demo_app_funcs, out, err);
     std::fclose(out);
     std::fclose(err);
+    const bool binary = std::memchr(data, 0, size) != nullptr;
+    if (binary != (result == 2)) std::abort();
+    if (binary) {
+        if (length != 0) std::abort();
+        std::free(output);
+        return 0;
+    }
     if (result != 0 && result != 1) std::abort();
     if ((result == 0) != (length == 0)) std::abort();
     // Each line names the file, and the output ends with a line end.
