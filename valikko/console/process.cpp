@@ -3,6 +3,7 @@
 #include "console/process.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -43,38 +44,40 @@ bool program_in_foreground(int fd) {
     return fd >= 0 && tcgetpgrp(fd) == getpgrp();
 }
 
-// The child, between fork and exec, all signals blocked: its own process
-// group (and the terminal's foreground), the program's handlers gone (an
-// ignored signal stays ignored), the signal mask the program had.
-[[noreturn]] void exec_shell(char* const argv[], char* const envp[], int terminal_fd,
-                             const sigset_t& mask, int report_fd) {
-    setpgid(0, 0);
-    if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
+// The signals the program handles: a command gets each back at its default
+// (an ignored signal stays ignored, as nohup wants).
+sigset_t handled_signals() {
+    sigset_t handled;
+    sigemptyset(&handled);
     for (int s = 1; s < NSIG; ++s) {
         struct sigaction current {};
         if (sigaction(s, nullptr, &current) != 0) continue;
-        if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL)
-            sigaction(s, &default_action, nullptr);
+        if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL) sigaddset(&handled, s);
     }
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    execve(argv[0], argv, envp);
-    const int error = errno;
-    (void)!write(report_fd, &error, sizeof error);  // the parent learns the start failed
-    _exit(127);
+    return handled;
 }
 
-// Whether the exec failed: the child reports its errno on a close-on-exec
-// pipe, so a successful exec leaves the pipe empty.
-bool exec_failed(int report_fd) {
-    int error = 0;
-    for (;;) {
-        const ssize_t n = read(report_fd, &error, sizeof error);
-        if (n < 0 && errno == EINTR) continue;
-        return n > 0;
-    }
+// Starts the shell as a job-control shell starts a job: in a process group
+// of its own, which becomes the terminal's foreground, the program's
+// handlers gone and the signal mask it had. posix_spawn reports a failed
+// exec itself, and spares the copies of the program's pages a fork makes.
+pid_t spawn_shell(char* const argv[], char* const envp[], int terminal_fd, const sigset_t& mask) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const sigset_t handled = handled_signals();
+    posix_spawnattr_setsigdefault(&attributes, &handled);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (terminal_fd >= 0) posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal_fd);
+    pid_t child = -1;
+    const bool started = posix_spawn(&child, argv[0], &actions, &attributes, argv, envp) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return started ? child : -1;
 }
 
 int exit_status(int status) {
@@ -222,34 +225,26 @@ command_result run_shell_and_wait(const command_request& command,
     char shell[] = "/bin/sh";
     char dash_c[] = "-c";
     char* argv[] = {shell, dash_c, line.data(), nullptr};
-    // Made before the fork: the child only execs.
+    // Made before the spawn: the child only execs.
     std::vector<std::string> environment = command_environment(command);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return {};
     const int terminal_fd = program_in_foreground(terminal.fd) ? terminal.fd : -1;
     pid_t child = -1;
     {
         signals_blocked blocked;
-        child = fork();
-        if (child == 0) {
-            close(report[0]);
-            exec_shell(argv, envp.data(), terminal_fd, blocked.old_mask(), report[1]);
-        }
+        child = spawn_shell(argv, envp.data(), terminal_fd, blocked.old_mask());
         if (child > 0) {
-            // Both sides set the group and the foreground, whichever runs
-            // first, so the command never reads the terminal from outside it.
+            // The spawn set the group and the foreground in the child; the
+            // parent sets them too, so either way they hold before it waits.
             setpgid(child, child);
             if (terminal_fd >= 0) set_foreground(terminal_fd, child);
             command_group = child;
             command_terminal = terminal_fd;
         }
     }
-    close(report[1]);
-    const bool started = child > 0 && !exec_failed(report[0]);
-    close(report[0]);
+    const bool started = child > 0;
     command_result result;
     if (child > 0) result = wait_for(child, terminal_fd, terminal);
     {
