@@ -68,9 +68,12 @@ enum class Step { signal_handlers, raw_mode, screen_modes };
 // What the signal handlers need, in plain static storage of the terminal's
 // owner, apart from the engine's state: a handler may run at any moment,
 // and no reset of the engine may forget that the terminal is taken.
+// Every member starts as zero bytes, so the state lies in .bss and costs
+// nothing at start; the descriptors mean something once `taken`.
 struct TerminalState {
-    int in_fd = -1;
-    int out_fd = -1;
+    bool taken = false;
+    int in_fd = 0;
+    int out_fd = 0;
     bool restricted = false;  // a menu shell: no stops, no SIGQUIT
     bool have_termios = false;
     termios saved{};
@@ -130,6 +133,7 @@ void give_terminal_back_for_stop() {
 
 // The terminal the program's keys or screen are on, -1 when neither is.
 int terminal_fd() {
+    if (!state.taken) return -1;
     if (isatty(state.in_fd)) return state.in_fd;
     if (isatty(state.out_fd)) return state.out_fd;
     return -1;
@@ -411,6 +415,7 @@ void tty_take_over(int in_fd, int out_fd, bool restricted) {
     signals_blocked blocked;
     state.in_fd = in_fd;
     state.out_fd = out_fd;
+    state.taken = true;
     state.restricted = restricted;
     state.step_count = 0;
     state.resized = 0;
