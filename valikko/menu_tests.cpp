@@ -9,10 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "console/cp437.h"
@@ -252,6 +250,26 @@ bool read_file_text(const std::string& path, std::string& text, std::string& why
     return !failed;
 }
 
+// The lines of a text, their line feeds cut (no iostreams: they would
+// bring the C++ locale machinery into every start of the program).
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool write_file_text(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -280,9 +298,7 @@ test_file read_test_file(const std::string& path) {
     }
     file.tests.reserve(std::count(text.begin(), text.end(), '\n') + 1);  // r.test stays valid
     file_reader reader{file, {}, 0, {}, nullptr, 0};
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (std::string line : lines_of(text)) {
         ++reader.line;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line = without_comment(line);
@@ -466,14 +482,6 @@ void check_status(const menu_test& test, const test_run& found, std::vector<std:
                       std::to_string(found.status) + status_meaning(found.status));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 // The rows that differ, the first ones in full.
 std::string golden_difference(const std::string& expected, const std::string& found) {
     const std::vector<std::string> want = lines_of(expected), have = lines_of(found);
@@ -502,10 +510,7 @@ void check_goldens(const menu_test& test, const test_run& found, bool update,
         const bool read = read_file_text(golden, expected, cause);
         if (update) {
             if (read && expected == found.screen) continue;
-            std::ofstream out(golden, std::ios::binary | std::ios::trunc);
-            out << found.screen;
-            out.close();
-            if (!out)
+            if (!write_file_text(golden, found.screen))
                 why.push_back("golden " + golden + ": cannot write it: " + std::strerror(errno));
             else
                 std::fprintf(errors, "%s: wrote %s\n", program_name(), golden.c_str());
