@@ -8,7 +8,7 @@
 namespace {
 
 // Constant-initialised to zero bytes: nothing to do at start.
-engine_state state;
+constinit engine_state state;
 
 }  // namespace
 

@@ -61,7 +61,7 @@ struct run_settings {
     void (*would_run)(const std::string& line) = nullptr;
     long idle_seconds = 0;          // the run ends after this long without a key; 0: never
     bool time_fixed = false;        // --clock: the date and clock commands show fixed_time
-    std::tm fixed_time;
+    std::tm fixed_time{};
 };
 
 struct engine_state {
