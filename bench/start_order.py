@@ -19,6 +19,7 @@ the list. Names the program no longer has are left out by the linker.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -64,6 +65,8 @@ def with_string_forms(names, symbols):
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: python3 bench/start_order.py BUILD_DIR")
+    if not shutil.which("valgrind"):
+        sys.exit("start_order: needs valgrind (apt-get install valgrind)")
     bindir = os.path.join(sys.argv[1], "bin")
     harness, valikko = os.path.join(bindir, "pty_run"), os.path.join(bindir, "valikko")
     header = os.path.join(run_bench.CAPTURE_DIR, "header300.mnu")
