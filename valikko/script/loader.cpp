@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #if defined(__SSE2__)
@@ -363,6 +364,7 @@ load_status start_section(script_reader& reader, char* line, char** rest) {
     section_records* records = block_of(reader)->records;
     if (table.count >= records->section_room) return LOAD_OUT_OF_MEMORY;  // never: see its room
     MENU* section = &records->sections[table.count];
+    *section = MENU{};
     section->first_line = records->line_count;
     if (reader.observer) {
         section->items = static_cast<MENU_ITEM*>(std::calloc(MAX_ITEMS, sizeof(MENU_ITEM)));
@@ -459,9 +461,12 @@ section_records* new_section_records(std::size_t length) {
     const std::size_t lines = std::min<std::size_t>(MAX_MENUS * MAX_ITEMS, length + 1);
     const std::size_t size =
         sizeof(section_records) + sections * sizeof(MENU) + lines * sizeof(uint32_t);
-    char* memory = static_cast<char*>(std::calloc(1, size));
+    // Not cleared: a record is made when its section starts and a line's
+    // entry when it is listed, so the pages past the last ones stay
+    // untouched (a small script's room is mostly never used).
+    char* memory = static_cast<char*>(std::malloc(size));
     if (!memory) return nullptr;
-    section_records* records = reinterpret_cast<section_records*>(memory);
+    section_records* records = new (memory) section_records{};
     records->sections = reinterpret_cast<MENU*>(memory + sizeof(section_records));
     records->lines = reinterpret_cast<uint32_t*>(records->sections + sections);
     records->section_room = static_cast<int16_t>(sections);
