@@ -101,6 +101,7 @@ def bench_env():
 
 
 CAPTURE_DIR = tempfile.mkdtemp(prefix="valikko_bench_")
+START_ORDER = os.path.join(HERE, "..", "demo", "start_order.txt")
 
 
 def capture_path(prog, kind="first"):
@@ -719,6 +720,22 @@ def frame_cost_rows(table, harness, p):
             table.add("system calls up to the first frame: %s (context)" % label, str(n))
 
 
+def start_order_row(table, program):
+    """How much of the start order the program's link was given it still
+    has: when many names are gone, the start's code has moved and the list
+    wants writing again (bench/start_order.py)."""
+    if not os.path.exists(START_ORDER):
+        return
+    listed = [line.strip() for line in open(START_ORDER) if line.strip()]
+    nm = subprocess.run(["nm", program], capture_output=True, text=True)
+    if nm.returncode != 0:
+        return
+    symbols = set(nm.stdout.split())
+    have = sum(1 for name in listed if name in symbols)
+    table.add("functions of demo/start_order.txt the program has (context)",
+              "%d of %d" % (have, len(listed)))
+
+
 def screens(prog):
     """The minimal encoding and the bytes of the first frame and the redraw
     frame, from the capture run."""
@@ -921,6 +938,7 @@ def main():
     usage_rows(table, p, scripts)
     print("frame cost and system calls: strace and the terminal model", file=sys.stderr)
     frame_cost_rows(table, harness, p)
+    start_order_row(table, exe["valikko"])
 
     if 300 in scripts:
         print("loading in-process: cold and warm, every decoder", file=sys.stderr)
