@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "interp/engine.h"
 #include "script/codes.h"
@@ -41,11 +42,37 @@ bool shows(const MemoryConsole& screen, const std::string& text) {
     return screen.text().find(text) != std::string::npos;
 }
 
+namespace {
+
+// The files write_temp_file made, removed as the test program ends, whatever
+// its tests did with them; a forked child that exits leaves them.
+class temp_files {
+   public:
+    ~temp_files() {
+        if (getpid() != owner_) return;
+        std::error_code ignored;
+        for (const std::string& path : paths_) std::filesystem::remove(path, ignored);
+    }
+    void add(const std::string& path) { paths_.push_back(path); }
+
+   private:
+    pid_t owner_ = getpid();
+    std::vector<std::string> paths_;
+};
+
+temp_files& made_temp_files() {
+    static temp_files files;
+    return files;
+}
+
+}  // namespace
+
 std::string write_temp_file(const std::string& stem, const std::string& bytes,
                             const std::string& suffix) {
     static int serial = 0;
     const std::string path = ::testing::TempDir() + stem + "_" + std::to_string(getpid()) + "_" +
                              std::to_string(serial++) + suffix;
+    made_temp_files().add(path);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

@@ -1,7 +1,6 @@
 // Helpers that the engine's tests share: script text in internal codes,
 // fixtures, scripts loaded from memory, temporary files, values and screen
-// text, and a test
-// fixture with a fresh engine drawing on a MemoryConsole.
+// text, and a test fixture with a fresh engine drawing on a MemoryConsole.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,8 +32,9 @@ std::string screen_text(const MemoryConsole& screen);
 bool shows(const MemoryConsole& screen, const std::string& text);
 
 // Writes the bytes to a new file of this test process's own (tests run as
-// processes side by side) and returns its path. The stem tells whose it is.
-// For a test about files: a script to load is loaded from memory.
+// processes side by side) and returns its path; the file is removed when the
+// process ends. The stem tells whose it is. For a test about files: a script
+// to load is loaded from memory.
 std::string write_temp_file(const std::string& stem, const std::string& bytes,
                             const std::string& suffix = ".mnu");
 
