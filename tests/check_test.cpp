@@ -206,6 +206,13 @@ TEST(CheckTest, WhatDoesNothing) {
         {"a value as a command's name", START + "[v]=1|5\n[A]\n@System (v) -l@\n",
          "s.mnu:5: warning: System line never runs: the reference (v) stands as the name of a "
          "command, where a value would choose the program (at character 1)\n"},
+        // The reason quotes the program's name: its Esc is shown, not sent.
+        {"a reason that quotes a word with an escape sequence",
+         START + "[v]=1|5\n[A]\n@System python\\0x1B[2J -(v)@\n",
+         "s.mnu:5: warning: System line never runs: the reference (v) stands as an option of "
+         "python" +
+             cp437_to_terminal("\x1B") +
+             "[2J, where a value could make it run any code (at character 12)\n"},
         {"a line without values is the script's own", START + "[A]\n@System cat <<E\\nx\\nE\\n@\n",
          ""},
         {"the safe form for a second shell gives none",
@@ -434,6 +441,8 @@ TEST(CheckTest, AMenuShellsProgramsThatRunPrograms) {
                         "a forced command on that host (ForceCommand)")},
         {"python3", line("python3 x.py"), finding("python3", any_code)},
         {"python3.11 by its path", line("/usr/bin/python3.11"), finding("python3.11", any_code)},
+        {"a name with an escape sequence", line("python\\0x1B[2J"),
+         finding(("python" + cp437_to_terminal("\x1B") + "[2J").c_str(), any_code)},
         {"perl", line("perl -e 1"), finding("perl", any_code)},
         {"what sudo, nice, time and exec run", line("sudo -u bob nice -n 5 vim f"),
          finding("vim", vim)},
@@ -632,12 +641,18 @@ TEST(CheckTest, BadInputGivesFindingsOrNone) {
         "[]\n\xC3\x28\xF0\x90\xBF|\xE2\x82|\xFF\n",
         "\xEF\xBB\xBF[]\n\xC3\x28\xF0\x90\xBF|\xE2\x82|\xFF\n",
         "[v]=|999999999999999999999999\n[w]=|-99999999999999\n",
+        // Control characters in every place a finding quotes script text from.
+        "[v]=1|5\n[\x1B[2J]\n\x1B]0;t\x07|\x1B|[\x1B[H]\n@\x1B[31m@\n"
+        "@System python\\0x1B[2J -(v)@\n@System '\\0x1Bx\\ny' -(v)@\n@Goto 1\\0x1B@\n",
     };
     for (const std::string& input : inputs) {
         const std::string findings = findings_for(input);
         std::istringstream lines(findings);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             EXPECT_EQ(line.rfind("s.mnu:", 0), 0u) << line;
+            // Script text is shown, never sent to the terminal as it is.
+            for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << line;
+        }
     }
 }
 

@@ -62,17 +62,30 @@ bool holds_value(const MENU* section) {
            section->items[0].text != NO_TEXT;
 }
 
-std::string shown(const char* text) {
+namespace {
+
+// In the script's characters, a line feed as \n: a finding is one line.
+std::string one_line(const char* text) {
     std::string decoded;
     for (char c : decoded_text(text)) {
-        // A finding is one line.
         if (c == '\n')
             decoded += "\\n";
         else
             decoded += c;
     }
+    return decoded;
+}
+
+}  // namespace
+
+std::string shown(const char* text) {
+    std::string decoded = one_line(text);
     if (decoded.size() > LONGEST_SHOWN) decoded = decoded.substr(0, LONGEST_SHOWN - 3) + "...";
     return cp437_to_terminal(decoded.c_str());
+}
+
+std::string shown_whole(const std::string& text) {
+    return cp437_to_terminal(one_line(text.c_str()).c_str());
 }
 
 std::string shown(const std::string& text) {

@@ -72,6 +72,9 @@ bool holds_value(const MENU* section);
 // internal codes, in the terminal's characters, cut when long.
 std::string shown(const char* text);
 std::string shown(const std::string& text);
+// The same, not cut: for a sentence that holds script text (a System line's
+// words in the grammar reader's reasons).
+std::string shown_whole(const std::string& text);
 
 // The checks. A line as it is read (its characters and escapes), before the
 // records are complete; then the sections, and the texts, keys and actions

@@ -155,17 +155,18 @@ std::string refusal_finding(const shell_line& line) {
     const std::string reference =
         a.reference < line.references.size() ? shown(line.references[a.reference]) : "(?)";
     const std::string where = " (at character " + std::to_string(line_column(line, a.at)) + ")";
+    // The reader's reasons may quote the line's words.
+    const std::string what = shown_whole(a.what);
     switch (a.cause) {
         case refusal_cause::construct:
-            return "System line never runs: a line with a value may not hold " + a.what + where;
+            return "System line never runs: a line with a value may not hold " + what + where;
         case refusal_cause::place:
-            return "System line never runs: the reference " + reference + " stands " + a.what +
-                   where;
+            return "System line never runs: the reference " + reference + " stands " + what + where;
         case refusal_cause::name_position:
             return "System line never runs: a value as a variable name: the reference " +
-                   reference + " stands " + a.what + where;
+                   reference + " stands " + what + where;
         case refusal_cause::second_shell:
-            return "System line never runs: the reference " + reference + " stands " + a.what +
+            return "System line never runs: the reference " + reference + " stands " + what +
                    where + "; hand it over as an argument: sh -c '... \"$1\"' sh " + reference;
         case refusal_cause::none:
             break;
@@ -286,7 +287,7 @@ void check_programs_that_run(const item_place& at, const shell_line& judged) {
         const program_that_runs* row = program_row(name);
         if (!row || holds_option(command, row->safe_when) || !runs_a_program(*row, command))
             continue;
-        at.script.note(at.line, "System line starts " + name + ", which " + row->runs +
+        at.script.note(at.line, "System line starts " + shown(name) + ", which " + row->runs +
                                     ": in a menu shell use " + row->instead);
     }
 }
