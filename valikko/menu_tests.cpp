@@ -69,7 +69,7 @@ struct file_reader {
     std::string script;
     int script_line = 0;
     std::optional<std::string> clock;
-    menu_test* test = nullptr;
+    menu_test* test = nullptr;  // the last of file.tests: set anew as each is added
     int line = 0;
 };
 
@@ -296,7 +296,6 @@ test_file read_test_file(const std::string& path) {
         file.errors.push_back(path + ": error: cannot read the test file: " + why);
         return file;
     }
-    file.tests.reserve(std::count(text.begin(), text.end(), '\n') + 1);  // r.test stays valid
     file_reader reader{file, {}, 0, {}, nullptr, 0};
     for (std::string line : lines_of(text)) {
         ++reader.line;
