@@ -4,10 +4,7 @@
 // keys from a file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,22 +13,11 @@
 #include <vector>
 
 #include "script/loader.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string sections(int count) {
     std::string script;
@@ -39,48 +25,23 @@ std::string sections(int count) {
     return script;
 }
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class CommandLineTest : public testing::Test {
    protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("command_line_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs `valikko ARGUMENTS` (a shell text) in the directory, with the
     // keys on standard input and no terminal anywhere; with a memory limit,
     // under `ulimit -v` of that many KiB.
-    Result run(const std::string& arguments, const std::string& keys = "",
-               const std::string& environment = "", const std::string& program = BIN_DIR "/valikko",
-               int memory_limit = 0) {
-        write_file(dir_ / ".keys", keys);
+    program_result run(const std::string& arguments, const std::string& keys = "",
+                       const std::string& environment = "",
+                       const std::string& program = BIN_DIR "/valikko", int memory_limit = 0) {
         const std::string limit =
             memory_limit ? "ulimit -v " + std::to_string(memory_limit) + " && exec " : "";
-        const std::string command = "cd '" + dir_.string() + "' && (" + limit +
-                                    "env LC_ALL=C.UTF-8 " + environment + " '" + program + "' " +
-                                    arguments + " <.keys 2>.err)";
-        Result result{-1, "", ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char chunk[512];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = read_file(dir_ / ".err");
-        return result;
+        return run_in_directory(
+            dir_, limit + "env LC_ALL=C.UTF-8 " + environment + " '" + program + "' " + arguments,
+            keys);
     }
 
-    fs::path dir_;
+    scratch_directory scratch_{"command_line"};
+    const fs::path dir_ = scratch_.path();
 };
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -98,7 +59,7 @@ std::string after_the_screen(const std::string& out) {
 }
 
 TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
-    const Result help = run("--help");
+    const program_result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: valikko", 0), 0u) << help.out;
     for (const char* word : {"--check", "--print", "--exit-code", "--version", "Exit status"})
@@ -108,7 +69,7 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << "a line of --help over 80 columns: " << line;
 
-    const Result version = run("--version");
+    const program_result version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("valikko [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.out;
@@ -130,7 +91,7 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
         {"--screen=html --keys 1 a", "valikko: --screen takes =ansi or nothing, not 'html'\n"},
     };
     for (const Case& c : errors) {
-        const Result result = run(c.arguments);
+        const program_result result = run(c.arguments);
         EXPECT_EQ(result.status, 64) << c.arguments;
         EXPECT_EQ(result.out, "") << c.arguments;
         EXPECT_EQ(result.err,
@@ -145,10 +106,10 @@ TEST_F(CommandLineTest, AnAbsoluteNameIsTheFileItNames) {
     fs::create_directories(dir_ / "menus");
     write_file(dir_ / "ask.mnu", "[] Nykyinen\n1|1|@Exit 3@\n");
     write_file(dir_ / "menus/ask.mnu", "[] Nimetty\n1|1|@Exit 4@\n");
-    const Result absolute = run("--exit-code '" + (dir_ / "menus/ask").string() + "'", "1");
+    const program_result absolute = run("--exit-code '" + (dir_ / "menus/ask").string() + "'", "1");
     EXPECT_EQ(absolute.status, 4);
     EXPECT_EQ(absolute.err, "");
-    const Result relative = run("--exit-code menus/ask", "1");
+    const program_result relative = run("--exit-code menus/ask", "1");
     EXPECT_EQ(relative.status, 3);
     EXPECT_EQ(relative.err,
               "valikko: using 'ask.mnu' in the current directory for 'menus/ask.mnu'\n");
@@ -158,7 +119,7 @@ TEST_F(CommandLineTest, ABinaryFileIsNoMenuScript) {
     write_file(dir_ / "x.mnu", std::string("[] Valikko\n\0\x7F"
                                            "ELF\n1|1|\n",
                                            18));
-    const Result runs = run("x");
+    const program_result runs = run("x");
     EXPECT_EQ(runs.status, 1);
     EXPECT_EQ(runs.out, "");
     EXPECT_EQ(runs.err, "valikko: 'x.mnu' is not a menu script (it holds NUL bytes)\n");
@@ -168,10 +129,10 @@ TEST_F(CommandLineTest, ABinaryFileIsNoMenuScript) {
 // with no terminal anywhere; a load error's line goes to standard error.
 TEST_F(CommandLineTest, WithPrintStandardOutputHoldsTheValuesAlone) {
     write_file(dir_ / "ask.mnu", "[answer]=|10\n[] Kysymys\nK|K|@=answer;kyll\x84@@Exit@\n");
-    const Result asked = run("--print answer ask", "K");
+    const program_result asked = run("--print answer ask", "K");
     EXPECT_EQ(asked.status, 0);
     EXPECT_EQ(asked.out, "kyll\xC3\xA4\n");
-    const Result missing = run("--print answer nosuch");
+    const program_result missing = run("--print answer nosuch");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("Tiedostoa .mnu ei l\xC3\xB6ydy\n"), std::string::npos)
@@ -181,7 +142,7 @@ TEST_F(CommandLineTest, WithPrintStandardOutputHoldsTheValuesAlone) {
 TEST_F(CommandLineTest, ADryRunTellsWhatWouldRunAndRunsNothing) {
     write_file(dir_ / "d.mnu",
                "[ret]=|6\n[v]=kyll\x84 ei|20\n[]\nValikko|\n1|1|@System touch made (v)@@Exit@\n");
-    const Result told = run("--dry-run --print ret d", "1");
+    const program_result told = run("--dry-run --print ret d", "1");
     EXPECT_EQ(told.status, 0);
     EXPECT_EQ(told.out, "0\n");
     EXPECT_EQ(told.err, "valikko: would run: touch made kyll\xC3\xA4 ei\n");
@@ -191,23 +152,23 @@ TEST_F(CommandLineTest, ADryRunTellsWhatWouldRunAndRunsNothing) {
 TEST_F(CommandLineTest, CheckReportsFindingsAndRunsNothing) {
     write_file(dir_ / "good.mnu", "[] Valikko\nLopetus|L|@Exit@\n");
     write_file(dir_ / "bad.mnu", "[] Valikko\nLoki|l|[Log]\n");
-    const Result good = run("--check good.mnu");
+    const program_result good = run("--check good.mnu");
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.out, "");
-    const Result bad = run("--check good.mnu bad.mnu");
+    const program_result bad = run("--check good.mnu bad.mnu");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out,
               "bad.mnu:2: warning: lower-case key l is never chosen: keys are upper-cased\n"
               "bad.mnu:2: warning: no section for the action [Log]\n");
-    const Result missing = run("--check bad.mnu nosuch.mnu");
+    const program_result missing = run("--check bad.mnu nosuch.mnu");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "valikko: cannot read 'nosuch.mnu': No such file or directory\n");
     write_file(dir_ / "huge.mnu", "[A]\n");
     fs::resize_file(dir_ / "huge.mnu", MAX_SCRIPT_BYTES + 1);
-    const Result huge = run("--check huge.mnu");
+    const program_result huge = run("--check huge.mnu");
     EXPECT_EQ(huge.status, 2);
     EXPECT_EQ(huge.err, "valikko: cannot read 'huge.mnu': larger than a script can be (64 MiB)\n");
-    const Result nothing = run("--check");
+    const program_result nothing = run("--check");
     EXPECT_EQ(nothing.status, 64);
     EXPECT_EQ(nothing.err.rfind("valikko: --check needs the files to check\n", 0), 0u);
 }
@@ -241,7 +202,7 @@ TEST_F(CommandLineTest, FailedOpensNameEachFileAndWhy) {
                      "valikko: cannot open 'huge.mnu': the file is larger than a script can be "
                      "(64 MiB)\n"});
     for (const Case& c : cases) {
-        const Result result = run(c.arguments);
+        const program_result result = run(c.arguments);
         EXPECT_EQ(result.status, 1) << c.arguments;
         EXPECT_EQ(result.out, "Tiedostoa .mnu ei l\xC3\xB6ydy\n") << c.arguments;
         EXPECT_EQ(result.err, c.err) << c.arguments;
@@ -267,10 +228,10 @@ TEST_F(CommandLineTest, ARunThatWaitsForNoKeySaysWhy) {
     write_file(dir_ / "nostart.mnu", "[Main]\nx|1\n");
     write_file(dir_ / "nokeys.mnu", "[] Otsikko\nvain teksti\n");
     write_file(dir_ / "fine.mnu", "[] Otsikko\nx|1\n");
-    const Result nostart = run("nostart");
+    const program_result nostart = run("nostart");
     EXPECT_EQ(nostart.status, 0);
     EXPECT_NE(nostart.err.find("no start section []"), std::string::npos) << nostart.err;
-    const Result nokeys = run("nokeys");
+    const program_result nokeys = run("nokeys");
     EXPECT_EQ(nokeys.status, 0);
     EXPECT_NE(nokeys.err.find("has no item with keys"), std::string::npos) << nokeys.err;
     EXPECT_EQ(run("fine").err, "");  // it waited for a key; the input ended
@@ -314,7 +275,7 @@ TEST_F(CommandLineTest, PrintWritesTheValuesWhenTheRunEnds) {
                "[tyhja]=|5\n"
                "[] Lomake\n"
                "Valmis|V|@=tyhja;a\\nb@@Exit@\n");
-    const Result result = run("--print vastaus,nosuch --print tyhja form", "V");
+    const program_result result = run("--print vastaus,nosuch --print tyhja form", "V");
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(ends_with(result.out, "kyll\xC3\xA4\n\na b\n")) << result.out;
     EXPECT_EQ(result.err, "valikko: --print: there is no variable 'nosuch'\n");
@@ -337,7 +298,7 @@ TEST_F(CommandLineTest, PrintWritesControlCharactersAsTheyAre) {
         {"LC_ALL=C", "a\tb\rc\x01\x1F\x7F\x84\n"},
     };
     for (const Case& c : cases) {
-        const Result result = run("--print v ohjaus", "L", c.locale);
+        const program_result result = run("--print v ohjaus", "L", c.locale);
         EXPECT_EQ(result.status, 0) << c.locale << ": " << result.err;
         EXPECT_EQ(after_the_screen(result.out), c.printed) << c.locale;
     }
@@ -353,7 +314,7 @@ TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
                "[\x84\x84ni]=kyll\x84|20\n"
                "[] Merkit\n"
                "Aja|A|@RL \x84iti.txt;v@@System printf %s \x84 \"(w)\" > out.txt@@Exit@\n");
-    const Result result = run("--print v,\xC3\xA4\xC3\xA4ni merkit", "A");
+    const program_result result = run("--print v,\xC3\xA4\xC3\xA4ni merkit", "A");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(ends_with(result.out, "rivi\nkyll\xC3\xA4\n")) << result.out;
     std::ifstream out(dir_ / "out.txt", std::ios::binary);
@@ -364,7 +325,7 @@ TEST_F(CommandLineTest, CommandsAndFileNamesAreInTheUsersCharset) {
 // A broken UTF-8 sequence in a name is one '?': the byte after it is kept.
 TEST_F(CommandLineTest, ABrokenCharacterInANameKeepsTheNextByte) {
     write_file(dir_ / "rikki.mnu", "[?b]=arvo|20\n[] Rikki\nLoppu|L|@Exit@\n");
-    const Result result = run("--print \xC3\x62 rikki", "L");
+    const program_result result = run("--print \xC3\x62 rikki", "L");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(ends_with(result.out, "arvo\n")) << result.out;
     EXPECT_EQ(result.err, "");
@@ -377,7 +338,7 @@ TEST_F(CommandLineTest, AStoppedCommandWithoutATerminalGoesOn) {
                "[] M\nx|A|@System kill -STOP $$; echo jatkui > done.txt@@Exit 5@\n");
     for (const char* wrapper : {"", "sh -c 'trap \"\" TSTP; exec \"$0\" \"$@\"' "}) {
         std::filesystem::remove(dir_ / "done.txt");
-        const Result result =
+        const program_result result =
             run(std::string("-s KILL 20 ") + wrapper + "'" BIN_DIR "/valikko' --exit-code st", "A",
                 "", "timeout");
         EXPECT_EQ(result.status, 5) << wrapper;
@@ -392,14 +353,14 @@ TEST_F(CommandLineTest, AScriptInTheCurrentDirectoryMustBeTheUsers) {
     EXPECT_EQ(run("sub/m").status, 2) << "the user's own file is used";
 
     ASSERT_EQ(chmod((dir_ / "m.mnu").c_str(), 0666), 0);
-    const Result writable = run("sub/m");
+    const program_result writable = run("sub/m");
     EXPECT_EQ(writable.status, 0);
     EXPECT_EQ(writable.err,
               "valikko: warning: not using 'm.mnu' in the current directory: others can write to "
               "it (chmod go-w 'm.mnu' to use it)\n");
 
     // A path that names the same file is not a way round it.
-    const Result same = run("./m");
+    const program_result same = run("./m");
     EXPECT_EQ(same.status, 1);
     EXPECT_NE(same.err.find("cannot open './m.mnu': it is the file not used in the current "
                             "directory"),
@@ -409,7 +370,7 @@ TEST_F(CommandLineTest, AScriptInTheCurrentDirectoryMustBeTheUsers) {
     ASSERT_EQ(chmod((dir_ / "m.mnu").c_str(), 0644), 0);
     if (geteuid() == 0) {
         ASSERT_EQ(chown((dir_ / "m.mnu").c_str(), 65534, 65534), 0);
-        const Result foreign = run("sub/m");
+        const program_result foreign = run("sub/m");
         EXPECT_EQ(foreign.status, 0);
         EXPECT_NE(foreign.err.find("it belongs to another user"), std::string::npos) << foreign.err;
     }
@@ -422,7 +383,7 @@ TEST_F(CommandLineTest, WithoutAnArgumentTheScriptIsNamedAfterTheProgramAsStarte
     // Started by a path: the script beside it.
     EXPECT_EQ(run("", "", "", (dir_ / "bin/admin").string()).status, 2);
     // Started through PATH: the script in the PATH entry.
-    const Result by_path =
+    const program_result by_path =
         run("", "", "PATH='" + (dir_ / "bin").string() + ":/usr/bin:/bin'", "admin");
     EXPECT_EQ(by_path.status, 2) << by_path.err;
     // The current directory's admin.mnu comes first.
@@ -431,7 +392,7 @@ TEST_F(CommandLineTest, WithoutAnArgumentTheScriptIsNamedAfterTheProgramAsStarte
     // Not found: the file named after the program is in the message.
     fs::remove(dir_ / "admin.mnu");
     fs::remove(dir_ / "bin/admin.mnu");
-    const Result missing = run("", "", "", (dir_ / "bin/admin").string());
+    const program_result missing = run("", "", "", (dir_ / "bin/admin").string());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("bin/admin.mnu': No such file or directory"), std::string::npos)
         << missing.err;
@@ -470,7 +431,7 @@ TEST_F(CommandLineTest, OutOfMemoryAnywhereIsTheOutOfMemoryEnd) {
     ASSERT_LT(limit, 16384) << "the program never started";
     int fitted = 0, ran_out = 0;
     for (; limit < 16384 && fitted < 8; limit += 32) {
-        const Result result = run("max", "", "", program, limit);
+        const program_result result = run("max", "", "", program, limit);
         SCOPED_TRACE("ulimit -v " + std::to_string(limit));
         ASSERT_TRUE(result.status == 0 || result.status == 3) << result.status << result.err;
         EXPECT_EQ(result.err.find("terminate"), std::string::npos) << result.err;

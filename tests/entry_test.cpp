@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,12 @@
 #include "screen/screen.h"
 #include "script/codes.h"
 #include "script/loader.h"
+#include "test_support.h"
 #include "valikko.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 fs::path fresh_dir(const std::string& stem) {
     static int serial = 0;

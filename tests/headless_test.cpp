@@ -6,13 +6,12 @@
 #include "headless.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -74,31 +73,9 @@ TEST(ScreenAsText, AnsiGivesTheFullAttributeAtEachChangeAndResetsEachRow) {
 
 // --- The program --------------------------------------------------------------
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class HeadlessTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("valikko_headless_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         write_file(dir_ / "menu.mnu",
                    "[nimi]=Matti|20\n[ret]=0|6\n"
                    "[MenuBegin]\n@Clear@@C 0x1F@ OTSIKKO @C 0x07@ @Pvm@ @Kello@.@Goto 0,2@\n"
@@ -114,32 +91,21 @@ class HeadlessTest : public ::testing::Test {
                    "if (exec 3</dev/tty) 2>/dev/null; then echo has-tty; else echo no-tty; fi\n"
                    "echo probe-done\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // `valikko ARGUMENTS` (a shell text) in the directory, standard input
     // holding `input`.
-    Result run(const std::string& arguments, const std::string& input = "") {
-        write_file(dir_ / ".in", input);
-        const std::string command = "cd '" + dir_.string() +
-                                    "' && (env LC_ALL=C.UTF-8 '" BIN_DIR "/valikko' " + arguments +
-                                    " <.in 2>.err)";
-        Result result{-1, "", ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char chunk[512];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = read_file(dir_ / ".err");
-        return result;
+    program_result run(const std::string& arguments, const std::string& input = "") {
+        return run_in_directory(dir_, "env LC_ALL=C.UTF-8 '" BIN_DIR "/valikko' " + arguments,
+                                input);
     }
 
-    fs::path dir_;
+    scratch_directory scratch_{"valikko_headless"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(HeadlessTest, TheFinalScreenIsWrittenAsText) {
-    const Result r = run("--keys '1Liisa<Enter>' --clock '2026-12-24 12:00:00' --screen menu");
+    const program_result r =
+        run("--keys '1Liisa<Enter>' --clock '2026-12-24 12:00:00' --screen menu");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               " OTSIKKO  24.12.2026 12:00.\n\n"
@@ -149,7 +115,7 @@ TEST_F(HeadlessTest, TheFinalScreenIsWrittenAsText) {
 }
 
 TEST_F(HeadlessTest, AnsiWritesTheColours) {
-    const Result r = run("--keys '' --clock '2026-12-24 12:00:00' --screen=ansi menu");
+    const program_result r = run("--keys '' --clock '2026-12-24 12:00:00' --screen=ansi menu");
     EXPECT_EQ(row_of(r.out, 0), "\x1b[0;97;44m OTSIKKO \x1b[0;37;40m 24.12.2026 12:00.\x1b[0m");
     EXPECT_EQ(row_of(r.out, 2), "\x1b[0;37;40m1 Nimi: Matti.\x1b[0m");
     EXPECT_EQ(row_of(r.out, 6), "");
@@ -169,20 +135,20 @@ TEST_F(HeadlessTest, TheStatusIsTheRunsOwn) {
     };
     write_file(dir_ / "empty.mnu", "");
     for (const Case& c : cases) {
-        const Result r = run(c.arguments);
+        const program_result r = run(c.arguments);
         EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
     }
 }
 
 TEST_F(HeadlessTest, ALoadErrorWritesItsLineAndNoScreen) {
-    const Result r = run("--keys 1 --screen missing");
+    const program_result r = run("--keys 1 --screen missing");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Tiedostoa .mnu ei löydy\n");
     EXPECT_NE(r.err.find("cannot open 'missing.mnu'"), std::string::npos) << r.err;
 }
 
 TEST_F(HeadlessTest, WithoutScreenNothingIsWritten) {
-    const Result r = run("--keys '1Liisa<Enter>' --print nimi menu");
+    const program_result r = run("--keys '1Liisa<Enter>' --print nimi menu");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Liisa\n");
 }
@@ -199,7 +165,7 @@ TEST_F(HeadlessTest, UsageErrors) {
         {"--keys '\xe4' menu", "valikko: --keys: a byte that is not UTF-8\n"},
     };
     for (const Case& c : cases) {
-        const Result r = run(c.arguments);
+        const program_result r = run(c.arguments);
         EXPECT_EQ(r.status, 64) << c.arguments;
         EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << c.arguments << "\n" << r.err;
         EXPECT_EQ(r.out, "");
@@ -207,7 +173,7 @@ TEST_F(HeadlessTest, UsageErrors) {
 }
 
 TEST_F(HeadlessTest, ADryRunTellsTheLineAndRunsNothing) {
-    const Result r = run("--dry-run --keys '1Liisa O<Enter>2' --print ret --screen menu");
+    const program_result r = run("--dry-run --keys '1Liisa O<Enter>2' --print ret --screen menu");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "valikko: would run: echo Hei Liisa O > tervehdys\n");
     EXPECT_EQ(r.out.rfind("0\n OTSIKKO", 0), 0u) << r.out;
@@ -218,7 +184,7 @@ TEST_F(HeadlessTest, ACommandRunsWithNoTerminalAndWritesToStandardError) {
     run("--keys 2 menu");
     EXPECT_EQ(read_file(dir_ / "tervehdys"), "Hei Matti\n");
 
-    const Result probed = run("--keys 3 --screen menu", "keys on standard input\n");
+    const program_result probed = run("--keys 3 --screen menu", "keys on standard input\n");
     EXPECT_EQ(probed.status, 0);
     EXPECT_EQ(probed.err, "in-notty\nread-nothing\nno-tty\nprobe-done\n");
     EXPECT_EQ(row_of(probed.out, 0).rfind(" OTSIKKO", 0), 0u) << probed.out;

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,22 +52,18 @@ std::string contents(FILE* file) {
     return text;
 }
 
-void write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class MenuTestsTest : public ::testing::Test {
    protected:
     void SetUp() override {
         reset_engine();
-        write("menu.mnu", SCRIPT);
+        write_file("menu.mnu", SCRIPT);
     }
     void TearDown() override { reset_engine(); }
 
     // Runs the test files given by name; "tests.tests" holds `text` first.
     outcome run(const std::string& text, std::vector<std::string> names = {"tests.tests"},
                 bool update = false, const APP_FUNC* app_funcs = nullptr) {
-        if (!text.empty()) write("tests.tests", text);
+        if (!text.empty()) write_file("tests.tests", text);
         std::vector<char*> files;
         for (std::string& name : names) files.push_back(name.data());
         FILE* out = std::tmpfile();
@@ -221,7 +216,7 @@ TEST_F(MenuTestsTest, MistakesInATestFileAreToldWithTheirLines) {
         {"script: binary.mnu\ntest: t\n",
          "tests.tests:1: error: 'binary.mnu' is not a menu script (it holds NUL bytes)"},
     };
-    write("binary.mnu", std::string("[]\nx|1\n\0\0\0", 10));
+    write_file("binary.mnu", std::string("[]\nx|1\n\0\0\0", 10));
     for (const Case& c : cases) {
         const outcome o = run(c.text);
         EXPECT_EQ(o.status, 2) << c.text;
@@ -239,7 +234,7 @@ TEST_F(MenuTestsTest, EveryMistakeOfAFileIsTold) {
 }
 
 TEST_F(MenuTestsTest, ATestFileThatCannotBeReadIsStatusTwoAndTheOthersStillRun) {
-    write("good.tests", "script: menu.mnu\ntest: hyvä\nscreen: Päävalikko\n");
+    write_file("good.tests", "script: menu.mnu\ntest: hyvä\nscreen: Päävalikko\n");
     const outcome o = run("", {"missing.tests", "good.tests"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "ok hyvä\n1 passed, 0 failed\n");
@@ -249,9 +244,10 @@ TEST_F(MenuTestsTest, ATestFileThatCannotBeReadIsStatusTwoAndTheOthersStillRun) 
 
 TEST_F(MenuTestsTest, ATestFileAndItsScriptAreFoundFromTheFilesDirectory) {
     std::filesystem::create_directories("sub/deeper");
-    write("sub/deeper/menu.mnu", "[]\nAlihakemiston valikko|1\n[rivi]=|40\n");
-    write("sub/deeper/first.txt", "eka rivi\n");
-    write("sub/deeper/t.tests", "script: menu.mnu\ntest: here\nscreen: Alihakemiston valikko\n");
+    write_file("sub/deeper/menu.mnu", "[]\nAlihakemiston valikko|1\n[rivi]=|40\n");
+    write_file("sub/deeper/first.txt", "eka rivi\n");
+    write_file("sub/deeper/t.tests",
+               "script: menu.mnu\ntest: here\nscreen: Alihakemiston valikko\n");
     const std::string before = std::filesystem::current_path().string();
     const outcome o = run("", {"sub/deeper/t.tests"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
@@ -288,7 +284,7 @@ TEST_F(MenuTestsTest, AClockHoldsForTheTestsBelowAndATestsOwnForItAlone) {
 }
 
 TEST_F(MenuTestsTest, AVariablesValueMayBeQuotedForItsBlanks) {
-    write("blanks.mnu", "[v]=  kaksi  |20\n[]\nx|1\n");
+    write_file("blanks.mnu", "[v]=  kaksi  |20\n[]\nx|1\n");
     const outcome o =
         run("script: blanks.mnu\ntest: quoted\nvar: v = \"  kaksi  \"\n"
             "test: cut\nvar: v = kaksi\n");
@@ -318,7 +314,7 @@ TEST_F(MenuTestsTest, GoldenFilesAreWrittenByUpdateAndThenCompared) {
     std::string changed = golden;
     changed.replace(changed.find("Matti"), 5, "Maija");
     changed.replace(changed.find("OTSIKKO"), 7, "Otsikko");
-    write("kuva.screen", changed);
+    write_file("kuva.screen", changed);
     const outcome differs = run(text);
     EXPECT_EQ(differs.status, 1);
     EXPECT_NE(
@@ -336,7 +332,8 @@ int16_t lisaa() {
 const APP_FUNC APP[] = {{"Lisaa", 0, lisaa}, {nullptr, 0, nullptr}};
 
 TEST_F(MenuTestsTest, TheApplicationsFunctionsRunInTheTests) {
-    write("app.mnu", "[ret]=0|6\n[n]=0|6\n[]\nn @n@ ret @ret@.\nLis\xc3\xa4\xc3\xa4|L|Lisaa\n");
+    write_file("app.mnu",
+               "[ret]=0|6\n[n]=0|6\n[]\nn @n@ ret @ret@.\nLis\xc3\xa4\xc3\xa4|L|Lisaa\n");
     const std::string text =
         "script: app.mnu\ntest: t\nkeys: LL\nvar: n = 2\nvar: ret = 40\n"
         "screen: n 2 ret 40\n";

@@ -1,7 +1,9 @@
 #include "test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,27 @@ std::string write_temp_file(const std::string& stem, const std::string& bytes,
     made_temp_files().add(path);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+program_result run_in_directory(const std::filesystem::path& dir, const std::string& command,
+                                const std::string& input) {
+    write_file(dir / ".in", input);
+    const std::string line = "cd '" + dir.string() + "' && (" + command + " <.in 2>.err)";
+    program_result result{-1, "", ""};
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return result;
+    char chunk[512];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = read_file((dir / ".err").string());
+    return result;
 }
 
 void load_script_file(const std::string& path, const APP_FUNC* apps) {

@@ -1,11 +1,13 @@
 // Helpers that the engine's tests share: script text in internal codes,
 // fixtures, scripts loaded from memory, temporary files, values and screen
-// text, and a test fixture with a fresh engine drawing on a MemoryConsole.
+// text, the built program run in a directory, and a test fixture with a
+// fresh engine drawing on a MemoryConsole.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "console/memory_console.h"
@@ -37,6 +39,23 @@ bool shows(const MemoryConsole& screen, const std::string& text);
 // to load is loaded from memory.
 std::string write_temp_file(const std::string& stem, const std::string& bytes,
                             const std::string& suffix = ".mnu");
+
+// Writes the bytes to the file, making the directories it lies in.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// What a command gave: its exit status (-1 when it did not exit), what it
+// wrote on standard output and on standard error.
+struct program_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the shell command line in the directory, its standard input a file
+// there (.in) that holds `input`, its standard error caught in another
+// (.err): no terminal anywhere.
+program_result run_in_directory(const std::filesystem::path& dir, const std::string& command,
+                                const std::string& input = "");
 
 // Loads the script file; the test fails when it does not load.
 void load_script_file(const std::string& path, const APP_FUNC* apps = nullptr);
