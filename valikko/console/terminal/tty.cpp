@@ -396,12 +396,14 @@ void copy_shown_term_name(char (&name)[41]) {
 }
 
 // Started in the background, the program waits to be brought to the
-// foreground, as every program that sets the terminal's modes does: a
-// change of the modes with SIGTTOU in force stops it until `fg`. (One that
-// ignores SIGTTOU, or whose group is orphaned, just goes on.)
+// foreground, as every program that sets the terminal's modes does: tcdrain
+// with SIGTTOU in force stops it until `fg`. (One that ignores SIGTTOU, or
+// whose group is orphaned, just goes on; on no terminal it fails at once.)
+// Not a mode set to what it read: restarted after `fg`, that would put back
+// the modes the shell's line editor had while the program waited, and they
+// would be taken for the user's.
 void wait_for_the_foreground(int in_fd) {
-    termios current{};
-    if (isatty(in_fd) && tcgetattr(in_fd, &current) == 0) tcsetattr(in_fd, TCSANOW, &current);
+    tcdrain(in_fd);
 }
 
 }  // namespace
@@ -423,7 +425,7 @@ void tty_take_over(int in_fd, int out_fd, bool restricted) {
     state.stopping = 0;
     state.given_back = 0;
     state.command_stop = 0;
-    state.have_termios = isatty(in_fd) && tcgetattr(in_fd, &state.saved) == 0;
+    state.have_termios = tcgetattr(in_fd, &state.saved) == 0;  // false on no terminal
 
     install_signal_handlers();
     push_step(Step::signal_handlers);
