@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "test_support.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ TEST(MemoryConsole, ShellCommandsGiveTheirExitStatus) {
 // is not changed, a request's entry replaces the program's of that name,
 // and a replaced environment holds the request's entries and nothing else.
 TEST(MemoryConsole, ShellCommandsGetTheEnvironmentOfTheRequest) {
-    setenv("MEMORY_CONSOLE_KEPT", "program", 1);
-    setenv("MEMORY_CONSOLE_OVER", "program", 1);
+    const scoped_env kept_env("MEMORY_CONSOLE_KEPT", "program");
+    const scoped_env over_env("MEMORY_CONSOLE_OVER", "program");
     char path[] = "/tmp/memory_console_envXXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -187,8 +188,6 @@ TEST(MemoryConsole, ShellCommandsGetTheEnvironmentOfTheRequest) {
         environment_of({"", {"A=1", "PATH=/usr/bin:/bin"}, true});
     EXPECT_EQ(replaced, (std::vector<std::string>{"A=1", "PATH=/usr/bin:/bin"}));
     std::remove(path);
-    unsetenv("MEMORY_CONSOLE_KEPT");
-    unsetenv("MEMORY_CONSOLE_OVER");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -89,12 +90,8 @@ TEST_F(MenuShellTest, ARestrictedCommandGetsTheFixedEnvironment) {
         {"USER", "op"}, {"LOGNAME", "op"}, {"TERM", "xterm"}, {"LANG", "C.UTF-8"},
         {"LC_TIME", "C"}, {"TZ", "UTC"}, {"MENU_SHELL_TEST", "caller"},
     };
-    std::vector<std::string> saved;
-    for (const auto& c : caller) {
-        const char* before = std::getenv(c.name);
-        saved.push_back(before ? std::string(c.name) + "=" + before : std::string(c.name));
-        setenv(c.name, c.value, 1);
-    }
+    std::deque<scoped_env> callers;  // as they were, once the test ends
+    for (const auto& c : caller) callers.emplace_back(c.name, c.value);
     load_text("[v]=a b|9\n[]\nA|A|\n");
     engine().settings.restricted = true;
     run_text("@System : (v); EDITOR=rnano /usr/bin/env > " + out + "@");
@@ -129,15 +126,6 @@ TEST_F(MenuShellTest, ARestrictedCommandGetsTheFixedEnvironment) {
     for (const char* entry : {"LD_PRELOAD=libc.so.6", "MENU_SHELL_TEST=caller",
                               "VALIKKO_VALUE_1=a b"})
         EXPECT_NE(std::find(inherited.begin(), inherited.end(), entry), inherited.end()) << entry;
-
-    for (const std::string& entry : saved) {
-        const std::size_t equals = entry.find('=');
-        if (equals == std::string::npos)
-            unsetenv(entry.c_str());
-        else
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-    unsetenv("MENU_SHELL_TEST");
     std::remove(out.c_str());
 }
 

@@ -11,35 +11,9 @@
 #include <string>
 
 #include "console/terminal/terminfo.h"
+#include "test_support.h"
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class scoped_env {
-   public:
-    scoped_env(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~scoped_env() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    scoped_env(const scoped_env&) = delete;
-    scoped_env& operator=(const scoped_env&) = delete;
-
-   private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(Terminfo, TheTableSaysWhatTheDatabaseSays) {
     scoped_env no_terminfo("TERMINFO", nullptr);

@@ -71,6 +71,21 @@ void load_fresh_text(const std::string& text);
 // each section's name, type and counts, then its items.
 std::string table_records(const MENU_TABLE& table);
 
+// An environment variable set (or, for a null value, unset) while the object
+// lives, and as it was afterwards.
+class scoped_env {
+   public:
+    scoped_env(const char* name, const char* value);
+    ~scoped_env();
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+   private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 // A directory of the test's own, the working directory while the object
 // lives (relative names in scripts and System lines land there); removed
 // with everything in it afterwards, and the old working directory back.
