@@ -2,8 +2,6 @@
 // database: the table must say what the database says, and a database of
 // the user's own must still be read.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +50,8 @@ TEST(Terminfo, OtherTypesComeFromTheDatabase) {
 // place the reader searches first: it wins over the table.
 TEST(Terminfo, ADatabaseOfTheUsersOwnIsRead) {
     if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tic";
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / ("terminfo_" + std::to_string(getpid()));
+    const scratch_directory scratch("terminfo");  // gone however the test ends
+    const std::filesystem::path dir = scratch.path();
     std::filesystem::create_directories(dir / "db");
     const std::string source = (dir / "xterm.src").string();
     {
@@ -85,7 +83,6 @@ TEST(Terminfo, ADatabaseOfTheUsersOwnIsRead) {
         scoped_env home("HOME", (dir / "home").c_str());
         EXPECT_FALSE(capabilities_of("xterm", -1).back_colour_erase) << "~/.terminfo";
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
