@@ -265,7 +265,7 @@ bool audit_start(const std::string& script) {
     if (!audit_enabled()) return true;
     audit_record record("start");
     record.text("script", script).boolean("restricted", engine().settings.restricted);
-    const char* tty = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
+    const char* tty = ttyname(STDIN_FILENO);  // null on no terminal
     if (tty) {
         record.text("tty", tty);
     } else {

@@ -496,7 +496,9 @@ int screen_output_fd() {
 }
 
 const char* terminal_unsuitable(int fd) {
-    if (!isatty(fd) || terminal_capabilities(fd).cursor_addressing) return nullptr;
+    // The capabilities are read for the console in any case; most can put the
+    // cursor anywhere, and need no question whether fd is a terminal.
+    if (terminal_capabilities(fd).cursor_addressing || !isatty(fd)) return nullptr;
     char name[41];
     copy_shown_term_name(name);
     static char reason[120];
