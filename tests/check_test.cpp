@@ -399,6 +399,9 @@ TEST(CheckTest, AMenuShellsProgramsThatRunPrograms) {
     const std::string awk =
         "runs commands from its program (system(), print | \"...\"): in a menu shell use gawk "
         "--sandbox";
+    const std::string find_exec =
+        "runs the program after -exec, -execdir, -ok or -okdir: in a menu shell use find ... "
+        "-print, and the program named in the line itself";
     const auto line = [](const std::string& command) {
         return START + "[v]=|20\n[A]\n@System " + command + "@\n";
     };
@@ -419,14 +422,10 @@ TEST(CheckTest, AMenuShellsProgramsThatRunPrograms) {
         {"awk", line("awk 1 f"), finding("awk", awk)},
         {"gawk --sandbox", line("gawk --sandbox 1 f; gawk -S 1 f"), ""},
         {"gawk", line("gawk 1 f"), finding("gawk", awk)},
-        {"find -exec", line("find . -name x -exec rm {} \\;"),
-         finding("find", "runs the program after -exec, -execdir, -ok or -okdir: in a menu "
-                         "shell use find ... -print, and the program named in the line itself")},
+        {"find -exec", line("find . -name x -exec rm {} \\;"), finding("find", find_exec)},
         {"find without an action that runs", line("find . -name x -print"), ""},
         {"the program find -exec runs", line("find . -okdir vi {} +"),
-         finding("find", "runs the program after -exec, -execdir, -ok or -okdir: in a menu "
-                         "shell use find ... -print, and the program named in the line itself") +
-             finding("vi", vim)},
+         finding("find", find_exec) + finding("vi", vim)},
         {"env", line("env A=1 ls"),
          finding("env", "runs the program named after it: in a menu shell use the assignments "
                         "before the program itself: NAME=value program")},
