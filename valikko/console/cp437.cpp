@@ -204,6 +204,8 @@ Charset charset_of_codeset(const char* codeset) {
     return Charset::ascii;
 }
 
+namespace {
+
 // The locale's name as the C library picks it for LC_CTYPE.
 const char* locale_name() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -213,26 +215,32 @@ const char* locale_name() {
     return "C";
 }
 
+// The codeset of the user's locale, as terminal_charset() found it.
+char locale_codeset[64];
+
+}  // namespace
+
 Charset terminal_charset() {
     static const Charset charset = [] {
         // Most locale names say their codeset ("fi_FI.UTF-8", "C.UTF-8",
         // "fi_FI.ISO-8859-15@euro"), and taking it from the name spares
         // every start loading the locale's files; "C" and "POSIX" are ASCII.
+        std::string codeset = "ANSI_X3.4-1968";
         const std::string name = locale_name();
-        if (name == "C" || name == "POSIX") return Charset::ascii;
         const std::size_t dot = name.find('.');
-        if (dot != std::string::npos)
-            return charset_of_codeset(name.substr(dot + 1, name.find('@', dot) - dot - 1).c_str());
-        // A name without a codeset ("fi_FI"): ask the locale itself, without
-        // leaving it in force: the rest of the program keeps working on bytes
-        // in the C locale.
-        const char* current = std::setlocale(LC_CTYPE, nullptr);
-        const std::string saved = current ? current : "C";
-        Charset result = Charset::ascii;
-        if (std::setlocale(LC_CTYPE, "") != nullptr)
-            result = charset_of_codeset(nl_langinfo(CODESET));
-        std::setlocale(LC_CTYPE, saved.c_str());
-        return result;
+        if (dot != std::string::npos) {
+            codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+        } else if (name != "C" && name != "POSIX") {
+            // A name without a codeset ("fi_FI"): ask the locale itself,
+            // without leaving it in force: the rest of the program keeps
+            // working on bytes in the C locale.
+            const char* current = std::setlocale(LC_CTYPE, nullptr);
+            const std::string saved = current ? current : "C";
+            if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
+            std::setlocale(LC_CTYPE, saved.c_str());
+        }
+        locale_codeset[codeset.copy(locale_codeset, sizeof locale_codeset - 1)] = 0;
+        return charset_of_codeset(codeset.c_str());
     }();
     return charset;
 }
@@ -248,19 +256,8 @@ bool codeset_reads_bytes_alone(const char* codeset) {
 
 bool locale_reads_bytes_alone() {
     static const bool alone = [] {
-        const std::string name = locale_name();
-        if (name == "C" || name == "POSIX") return true;
-        const std::size_t dot = name.find('.');
-        if (dot != std::string::npos)
-            return codeset_reads_bytes_alone(
-                name.substr(dot + 1, name.find('@', dot) - dot - 1).c_str());
-        const char* current = std::setlocale(LC_CTYPE, nullptr);
-        const std::string saved = current ? current : "C";
-        bool result = true;
-        if (std::setlocale(LC_CTYPE, "") != nullptr)
-            result = codeset_reads_bytes_alone(nl_langinfo(CODESET));
-        std::setlocale(LC_CTYPE, saved.c_str());
-        return result;
+        terminal_charset();
+        return codeset_reads_bytes_alone(locale_codeset);
     }();
     return alone;
 }
