@@ -104,9 +104,16 @@ TEST(TrustedFile, AFileTheUserOrADirectoryAboveCouldChangeIsTold) {
     ASSERT_EQ(0, mkdir((at + "/safe").c_str(), 0755));
     ASSERT_EQ(0, mkdir((at + "/open").c_str(), 0777));
     ASSERT_EQ(0, chmod((at + "/open").c_str(), 0777));
-    for (const char* name : {"/safe/menu.mnu", "/safe/open.mnu", "/open/menu.mnu"})
+    ASSERT_EQ(0, mkdir((at + "/theirs").c_str(), 0755));
+    for (const char* name : {"/safe/menu.mnu", "/safe/open.mnu", "/safe/theirs.mnu",
+                             "/open/menu.mnu", "/theirs/menu.mnu"})
         close(open((at + name).c_str(), O_CREAT | O_WRONLY, 0644));
     ASSERT_EQ(0, chmod((at + "/safe/open.mnu").c_str(), 0666));
+    // Read-only, but the user's own: they may chmod it and change it.
+    ASSERT_EQ(0, chown((at + "/safe/theirs.mnu").c_str(), 65534, 65534));
+    ASSERT_EQ(0, chmod((at + "/safe/theirs.mnu").c_str(), 0444));
+    ASSERT_EQ(0, chown((at + "/theirs").c_str(), 65534, 65534));
+    ASSERT_EQ(0, chmod((at + "/theirs").c_str(), 0555));
     ASSERT_EQ(0, symlink((at + "/safe/menu.mnu").c_str(), (at + "/open/link.mnu").c_str()));
     ASSERT_EQ(0, symlink((at + "/open/menu.mnu").c_str(), (at + "/safe/link.mnu").c_str()));
 
@@ -116,6 +123,11 @@ TEST(TrustedFile, AFileTheUserOrADirectoryAboveCouldChangeIsTold) {
     EXPECT_EQ("the directory '" + dir.path() +
                   "/open' above it can be written by the user running the menu",
               asked_as_nobody(at + "/open/menu.mnu"));
+    EXPECT_EQ("the file belongs to the user running the menu",
+              asked_as_nobody(at + "/safe/theirs.mnu"));
+    EXPECT_EQ(
+        "the directory '" + dir.path() + "/theirs' above it belongs to the user running the menu",
+        asked_as_nobody(at + "/theirs/menu.mnu"));
     // A link in an open directory could be pointed elsewhere; a link to a
     // file in one leads there.
     EXPECT_NE("", asked_as_nobody(at + "/open/link.mnu"));

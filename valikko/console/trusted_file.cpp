@@ -1,6 +1,7 @@
 // A file and the directories above it, as written and as resolved.
 #include "console/trusted_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,12 +35,18 @@ std::vector<std::string> chain(const std::string& path) {
     return out;
 }
 
-std::string first_writable(const std::vector<std::string>& paths) {
+// Why the user could change the first of the paths they could: they may
+// write it, or it is theirs (its owner may give itself the right to).
+std::string first_changeable(const std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (access(paths[i].c_str(), W_OK) != 0) continue;
-        return i == 0 ? "the file can be written by the user running the menu"
-                      : "the directory '" + paths[i] +
-                            "' above it can be written by the user running the menu";
+        struct stat info {};
+        const bool theirs = stat(paths[i].c_str(), &info) == 0 && info.st_uid == getuid();
+        const char* how = access(paths[i].c_str(), W_OK) == 0 ? "can be written by"
+                          : theirs                            ? "belongs to"
+                                                              : nullptr;
+        if (!how) continue;
+        const std::string what = i == 0 ? "the file" : "the directory '" + paths[i] + "' above it";
+        return what + " " + how + " the user running the menu";
     }
     return std::string();
 }
@@ -49,9 +56,9 @@ std::string first_writable(const std::vector<std::string>& paths) {
 std::string writable_by_user(const std::string& path) {
     if (getuid() == 0) return std::string();
     const std::string written = absolute(path);
-    if (std::string why = first_writable(chain(written)); !why.empty()) return why;
+    if (std::string why = first_changeable(chain(written)); !why.empty()) return why;
     char resolved[PATH_MAX];
     if (!realpath(written.c_str(), resolved))
         return std::string("it cannot be resolved: ") + std::strerror(errno);
-    return first_writable(chain(resolved));
+    return first_changeable(chain(resolved));
 }
