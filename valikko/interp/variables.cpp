@@ -7,12 +7,12 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
 #include "interp/engine.h"
 #include "interp/lookup.h"
 #include "mjonot.h"
 #include "script/codes.h"
 #include "script/number.h"
+#include "script/utf8.h"
 
 namespace {
 
@@ -86,19 +86,15 @@ double get_variable_real(const char* name) {
 
 namespace {
 
-std::string utf8_to_cp437(const char* text) {
-    std::string out;
-    const char* end = text + std::strlen(text);
-    for (const char* p = text; p < end;) {
-        const utf8_char c = next_utf8_char(p, end);
-        int code = -1;
-        if (c.valid) code = c.code < 0x80 ? static_cast<int>(c.code) : unicode_to_cp437(c.code);
-        // Code page 437's 0xF8-0xFF (° ∙ · √ ⁿ ² ■ and the no-break space)
-        // are the internal codes in the engine's texts: ■ would start a
-        // command, so none of the eight is taken.
-        out += code > 0 && code < CODE_COMMENT ? static_cast<char>(code) : '?';
-        p += c.length;
-    }
+std::string cp437_of_utf8(const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::string out(length + 1, '\0');
+    out.resize(utf8_to_cp437(text, length, out.data(), out.size()).length);
+    // Code page 437's 0xF8-0xFF (° ∙ · √ ⁿ ² ■ and the no-break space) are
+    // the internal codes in the engine's texts: ■ would start a command, so
+    // none of the eight is taken.
+    for (char& c : out)
+        if (is_internal_code(c)) c = '?';
     return out;
 }
 
@@ -106,12 +102,12 @@ std::string utf8_to_cp437(const char* text) {
 
 int16_t set_variable_utf8(const char* name, const char* value) {
     if (!name || !value) return 1;
-    return set_variable(utf8_to_cp437(name).c_str(), utf8_to_cp437(value).c_str());
+    return set_variable(cp437_of_utf8(name).c_str(), cp437_of_utf8(value).c_str());
 }
 
 char* variable_utf8(const char* name, char* buffer, int16_t size) {
     if (!name || !buffer || size <= 0) return nullptr;
-    const char* value = get_variable(utf8_to_cp437(name).c_str());
+    const char* value = get_variable(cp437_of_utf8(name).c_str());
     if (!value) return nullptr;
     std::string out;
     for (unsigned char c : decoded_text(value)) {
