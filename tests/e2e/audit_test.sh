@@ -16,12 +16,6 @@ needs_programs valikko
 needs_tools python3
 
 VALIKKO=$BIN_DIR/valikko
-failures=0
-cases=0
-check_failed() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # A script in code page 437: P\x84iv\x84ys is Päiväys.
 printf '%b' '[v]=a"b\\\\c\\0x09z|20\n[] @Clear@Kirjausvalikko\n' \
@@ -173,8 +167,4 @@ EOF
 syslog_case
 pkill -f "sleep $FEEDER_TIME"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s) in $cases cases"
-    exit 1
-fi
-echo "audit_test: $cases cases passed"
+finish audit_test

@@ -22,8 +22,7 @@ CLOCK='2026-12-24 12:00:00'
 # trailing blank on black is cut from the text form.
 backgrounds() { "$SGR_CELLS" | tr . 0; }
 
-pane_text() { tmux_ capture-pane -p -t "$SESSION"; }
-pane_is() { [ "$(pane_text)" = "$(cat "$1")" ]; }
+pane_is() { [ "$(screen)" = "$(cat "$1")" ]; }
 
 # The script in DIR typed KEYS (tmux key names, one word each) in a pane,
 # and the same keys given to --keys as KEY_TEXT: the pane's text and
@@ -49,7 +48,7 @@ compare_screens() {
     # The pane settles on the final screen.
     if ! poll pane_is "$WORK/$name.headless"; then
         check_failed "$name: the pane differs from --screen:
-$(diff "$WORK/$name.headless" <(pane_text) | head -12)"
+$(diff "$WORK/$name.headless" <(screen) | head -12)"
         return
     fi
     tmux_ capture-pane -p -e -N -t "$SESSION" | backgrounds >"$WORK/$name.pane-colours"
@@ -109,8 +108,4 @@ else
     echo "note: strace is not installed: the system calls are not checked"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "FAIL: $failures of $cases cases"
-    exit 1
-fi
-echo "PASS: $cases cases"
+finish headless_test

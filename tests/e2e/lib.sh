@@ -91,6 +91,24 @@ wait_for() { poll screen_shows "$1"; }
 wait_gone() { poll screen_lacks "$1"; }
 wait_for_file() { poll file_has_content "$1"; }
 
+# A check that fails is counted in `failures` and the test goes on; finish
+# ends it, failed when any check failed. Each case adds to `cases`.
+failures=0
+cases=0
+
+check_failed() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures failure(s) in $cases cases"
+        exit 1
+    fi
+    echo "$1: $cases cases passed"
+}
+
 # Ends the test as failed, with the screen it had.
 fail() {
     echo "FAIL: $*"

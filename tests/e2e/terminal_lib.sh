@@ -2,18 +2,11 @@
 # Helpers for the end-to-end tests of the program on a real terminal: a pane
 # with a plain shell, the program started with the terminal's settings saved
 # first and how it ended recorded, and the checks that the user's terminal
-# came back. Sourced by e2e_begin_terminal in lib.sh.
-# Each check that fails is counted in `failures` and the test goes on.
+# came back. Sourced by e2e_begin_terminal in lib.sh; its checks are
+# counted (check_failed and finish in lib.sh).
 
 VALIKKO=$BIN_DIR/valikko
 EXIT_STATUS=$BIN_DIR/exit_status
-failures=0
-cases=0
-
-check_failed() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
 # Whether the pane is on the alternate screen (1) or not (0); the flag is read
@@ -130,12 +123,4 @@ screen_shows_lines() {
     while IFS= read -r line; do
         grep -qxF -- "$line" <<<"$(sed 's/ *$//' <<<"$text")" || return 1
     done <"$1"
-}
-
-finish() {
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures failure(s) in $cases cases"
-        exit 1
-    fi
-    echo "$1: $cases cases passed"
 }
