@@ -80,6 +80,8 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
     } errors[] = {
         {"--bogus", "valikko: unknown option '--bogus'\n"},
         {"-x", "valikko: unknown option '-x'\n"},
+        {"-xy", "valikko: unknown option '-x'\n"},
+        {"--help=x", "valikko: option '--help' takes no argument\n"},
         {"menu --bogus", "valikko: unknown option '--bogus'\n"},
         {"--print", "valikko: option '--print' needs the names of variables\n"},
         {"a b", "valikko: one script at a time: 'b' is one too many\n"},

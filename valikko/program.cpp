@@ -302,14 +302,21 @@ bool parse_command_line(int argc, char** argv, const identity& who, command_line
         const int code = getopt_long(argc, argv, "c:", options.data(), nullptr);
         if (code == -1) break;
         if (code == '?' || code == ':') {
-            const char* word = argv[optind - 1];
             if (optopt == 'c') return usage_error(who, "option '-c' needs a command");
-            for (const option& o : options)
-                if (o.name && optopt == o.val && o.has_arg == required_argument)
-                    return usage_error(who, std::string("option '--") + o.name + "' needs " +
-                                                (o.val == OPTION_PRINT ? "the names of variables"
-                                                                       : "an argument"));
-            return usage_error(who, std::string("unknown option '") + word + "'");
+            for (const option& o : options) {
+                if (!o.name || optopt != o.val) continue;
+                if (o.has_arg == no_argument)
+                    return usage_error(who,
+                                       std::string("option '--") + o.name + "' takes no argument");
+                return usage_error(
+                    who, std::string("option '--") + o.name + "' needs " +
+                             (o.val == OPTION_PRINT ? "the names of variables" : "an argument"));
+            }
+            // A short option may stand among others (-xy): its letter, not the word.
+            if (optopt > ' ' && optopt < 0x7F)
+                return usage_error(
+                    who, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            return usage_error(who, std::string("unknown option '") + argv[optind - 1] + "'");
         }
         if (!take_option(who, code, optarg, line, ended)) return false;
         if (ended) return true;
