@@ -381,7 +381,7 @@ bool choose_restricted_script(const identity& who, const command_line& line, cha
 
 int refuse_command(const identity& who, const command_line& line) {
     std::fprintf(stderr, "%s: refusing to run a command (-c): this is a menu shell\n", who.name);
-    if (!refused("-c", line.command)) return 1;
+    refused("-c", line.command);
     return 1;
 }
 
@@ -498,8 +498,12 @@ int16_t run_program(int argc, char** argv, const APP_FUNC* app_funcs, const APP_
                     break;
                 }
                 if (!open_logs(who, line)) return 1;
-                if (const char* original = std::getenv("SSH_ORIGINAL_COMMAND"))
-                    if (line.restricted && !refused("ssh_original_command", original)) return 1;
+                if (const char* original = std::getenv("SSH_ORIGINAL_COMMAND");
+                    original && line.restricted && !refused("ssh_original_command", original)) {
+                    std::fprintf(stderr, "%s: cannot write the log: %s\n", who.name,
+                                 std::strerror(errno));
+                    return 1;
+                }
                 status = run_mode(who, line, argv0, app_funcs);
                 break;
         }

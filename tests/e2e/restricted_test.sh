@@ -142,7 +142,7 @@ done
 expect_screen "Painettu 3 kertaa."
 process_stopped "$(menu_pid)" && check_failed "$name: SIGTSTP stopped the menu"
 send S
-poll pgrep -f "sleep $STOP_SLEEP" >/dev/null || check_failed "$name: the command did not start"
+poll sleep_runs "$STOP_SLEEP" || check_failed "$name: the command did not start"
 send C-z
 poll test -e "$WORK/slept" || check_failed "$name: the stopped command was not continued"
 expect_screen "$TITLE"
@@ -229,6 +229,9 @@ expect_status 0 SSH_ORIGINAL_COMMAND
 [ -e "$WORK/ran-ssh" ] && check_failed "SSH_ORIGINAL_COMMAND: the command ran"
 grep -qF '"what":"ssh_original_command"' "$WORK/ssh.log" ||
     check_failed "SSH_ORIGINAL_COMMAND: no refused record: $(cat "$WORK/ssh.log")"
+run_keys L env SSH_ORIGINAL_COMMAND=ls "$VALIKKO" --restricted --log /dev/full "$WORK/plain.mnu"
+expect_status 1 "SSH_ORIGINAL_COMMAND, an unwritable log"
+expect_stderr "cannot write the log: No space left on device" "SSH_ORIGINAL_COMMAND, an unwritable log"
 
 # --check of a menu shell tells the programs that start others.
 cases=$((cases + 1))
