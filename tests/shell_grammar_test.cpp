@@ -411,6 +411,10 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"xargs --max-args 1 @", "place: name of a command"},
         {"flock --timeout 5 /tmp/lock @", "place: name of a command"},
         {"chroot --userspec 0 / @", "place: name of a command"},
+        // -- ends the options, not the operands before the command.
+        {"timeout -- 5 @", "place: name of a command"},
+        {"chroot -- / @", "place: name of a command"},
+        {"env -- x=1 @", "place: name of a command"},
         {"sudo -g wheel @", "place: name of a command"},  // sudo not installed: its manual
         {"sudo -nu root @", "place: name of a command"},  // sudo not installed: its manual
         {"\"time\" @", "place: name of a command"},

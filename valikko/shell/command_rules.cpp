@@ -413,18 +413,43 @@ bool long_takes_argument(const runner_row& row, const std::string& option) {
     return false;
 }
 
+// The option word words[i] of a runner, as getopt reads it: the index of
+// its last word (its argument's, when that is the next word), or none with
+// the refusal when it is not known to run no command.
+std::optional<std::size_t> option_end(const shell_words& words, std::size_t i,
+                                      const runner_row& row, command_refusal& r) {
+    const shell_word& w = words[i];
+    if (!w.literal()) {
+        r = construct(w, std::string(row.name) + " with an option that may carry a value");
+        return std::nullopt;
+    }
+    const std::string& t = w.text;
+    if (t[1] == '-') {
+        const std::string name = t.substr(0, t.find('='));
+        return t.find('=') == std::string::npos && long_takes_argument(row, name) ? i + 1 : i;
+    }
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        if (std::strchr(row.letters_with_argument, t[k]))
+            return k + 1 == t.size() ? i + 1 : i;  // the rest of the word, or the next one
+        if (!std::strchr(row.letters_without, t[k])) {
+            r = construct(w, row.name + std::string(" ") + t +
+                                 ", an option not known to run no command");
+            return std::nullopt;
+        }
+    }
+    return i;
+}
+
 // The index of the command that words[at] runs (words.size() when none),
-// or the refusal when a word before it cannot be read with certainty.
+// or none with the refusal when a word before it cannot be read with
+// certainty. -- ends the options only: the operands before the command
+// (timeout's duration) and env's NAME=VALUE words may still follow it.
 std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t at,
                                           const runner_row& row, command_refusal& r) {
-    std::size_t i = at + 1;
     int operands = row.operands_before_command;
-    for (; i < words.size(); ++i) {
+    bool options = true;
+    for (std::size_t i = at + 1; i < words.size(); ++i) {
         const shell_word& w = words[i];
-        if (is(w, "--")) {
-            ++i;
-            break;
-        }
         if (is(w, "-") && row.assignments) continue;  // env -: an empty environment
         if (row.assignments && w.assignment > 0) {
             r = check_value_for(w.text.substr(0, w.assignment), w, w.assignment + 1,
@@ -432,38 +457,20 @@ std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t 
             if (r) return std::nullopt;
             continue;
         }
-        if (!w.literal() && w.tainted && (w.text.empty() || w.text[0] != '-')) break;
-        if (w.literal() && w.text.size() > 1 && w.text[0] == '-') {
-            const std::string& t = w.text;
-            if (t[1] == '-') {
-                const std::string name = t.substr(0, t.find('='));
-                if (t.find('=') == std::string::npos && long_takes_argument(row, name)) ++i;
-                continue;
-            }
-            for (std::size_t k = 1; k < t.size(); ++k) {
-                if (std::strchr(row.letters_with_argument, t[k])) {
-                    if (k + 1 == t.size()) ++i;  // its argument is the next word
-                    break;
-                }
-                if (!std::strchr(row.letters_without, t[k])) {
-                    r = construct(w, row.name + std::string(" ") + t +
-                                         ", an option not known to run no command");
-                    return std::nullopt;
-                }
-            }
+        if (options && is(w, "--")) {
+            options = false;
             continue;
         }
-        if (!w.literal() && w.text.size() > 1 && w.text[0] == '-') {
-            r = construct(w, std::string(row.name) + " with an option that may carry a value");
-            return std::nullopt;
-        }
-        if (operands > 0) {
-            --operands;
+        if (options && w.text.size() > 1 && w.text[0] == '-') {
+            const std::optional<std::size_t> last = option_end(words, i, row, r);
+            if (!last) return std::nullopt;
+            i = *last;
             continue;
         }
-        break;
+        if (w.tainted || operands == 0) return i;
+        --operands;
     }
-    return i;
+    return words.size();
 }
 
 command_refusal check_command_at(const shell_words& words, std::size_t at,
