@@ -165,6 +165,6 @@ EOF
         check_failed "syslog: lines not from valikko[PID]: $(cat "$WORK/auth.log")"
 }
 syslog_case
-pkill -f "sleep $FEEDER_TIME"
+end_sleep "$FEEDER_TIME"
 
 finish audit_test

@@ -29,7 +29,6 @@ EOF
 start_shell
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-sleep_runs() { pgrep -f "sleep $SLEEP_TIME" >/dev/null; }
 # The menu with an idle time of $2 seconds; the pane writes the time it
 # ended (ms) to $WORK/ended, standard error to $WORK/stderr.
 start_idle_menu() {
@@ -85,10 +84,10 @@ name=command
 start_idle_menu "$name" 3
 send S
 last_key=$(now_ms)
-poll sleep_runs || check_failed "$name: the command did not start"
+poll sleep_runs "$SLEEP_TIME" || check_failed "$name: the command did not start"
 check_idle_end "$name" "$last_key" 2500 16000 3
-sleep_runs && check_failed "$name: the command still runs"
-pkill -f "sleep $SLEEP_TIME"
+sleep_runs "$SLEEP_TIME" && check_failed "$name: the command still runs"
+end_sleep "$SLEEP_TIME"
 
 tmux_ kill-server >/dev/null 2>&1
 
@@ -110,8 +109,8 @@ run_piped() {
 }
 run_piped piped-menu x 5000
 run_piped piped-command S 7000
-sleep_runs && check_failed "piped-command: the command still runs"
-pkill -f "sleep $SLEEP_TIME"
-pkill -f "sleep $FEEDER_TIME"
+sleep_runs "$SLEEP_TIME" && check_failed "piped-command: the command still runs"
+end_sleep "$SLEEP_TIME"
+end_sleep "$FEEDER_TIME"
 
 finish idle_test

@@ -109,6 +109,16 @@ finish() {
     echo "$1: $cases cases passed"
 }
 
+# A test's sleeps each take a time of their own, a number with the test's
+# process id in it ("20.$$"), so that the test finds and ends its own alone.
+# The time must end the command line: another test's that only starts with
+# the same digits is not taken for it (a shell whose -c line ends with the
+# sleep is, as it runs it).
+sleep_pattern() { echo "sleep ${1//./\\.}\$"; }
+sleep_runs() { pgrep -f "$(sleep_pattern "$1")" >/dev/null; }
+sleep_gone() { ! sleep_runs "$1"; }
+end_sleep() { pkill -f "$(sleep_pattern "$1")"; }
+
 # Ends the test as failed, with the screen it had.
 fail() {
     echo "FAIL: $*"

@@ -102,9 +102,9 @@ ignored_case background "sh -c \"sh '$WORK/run_menu.sh' '$WORK/menu.mnu' < '$WOR
 start_menu term-in-command "Signaalivalikko" "$WORK/menu.mnu"
 send s
 wait_for "komento-alkoi" || check_failed "term-in-command: the command did not start"
-poll pgrep -f "sleep $SLEEP_TIME" >/dev/null || check_failed "term-in-command: no sleep runs"
+poll sleep_runs "$SLEEP_TIME" || check_failed "term-in-command: no sleep runs"
 kill -TERM "$(cat "$WORK/pid")"
 check_restored term-in-command 143 "Signaalivalikko"
-pgrep -f "sleep $SLEEP_TIME" >/dev/null && check_failed "term-in-command: the command's sleep lives on"
+sleep_runs "$SLEEP_TIME" && check_failed "term-in-command: the command's sleep lives on"
 
 finish "signal tests"

@@ -34,8 +34,6 @@ STOPS=(TSTP TTIN TTOU)
 # The terminal's settings from outside, whoever runs in the pane.
 pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
 raw_mode_on() { [ "$(pane_stty)" != "$(cat "$WORK/before")" ]; }
-sleep_runs() { pgrep -f "sleep $SLEEP_TIME" >/dev/null; }
-sleep_gone() { ! sleep_runs; }
 
 # After a stop: the whole menu drawn anew on its own screen (the alternate
 # screen starts empty each time it is entered), raw mode on, and a key
@@ -97,14 +95,14 @@ for signal in "${STOPS[@]}"; do
     start_menu "$name" "$TITLE" "$WORK/menu.mnu"
     send s
     wait_for "komento-alkoi" || check_failed "$name: the command did not start"
-    poll sleep_runs || check_failed "$name: no sleep runs"
+    poll sleep_runs "$SLEEP_TIME" || check_failed "$name: no sleep runs"
     kill -s "$signal" "$(cat "$WORK/pid")"
     check_restored "$name" $((128 + $(kill -l "$signal"))) "$TITLE"
     process_stopped "$(cat "$WORK/pid")" || check_failed "$name: the program itself is not stopped"
     fg_and_end "$name"
     poll alternate_is 1 || check_failed "$name: fg did not give the command its screen back"
     send C-c
-    poll sleep_gone || check_failed "$name: the command's sleep lives on after Ctrl+C"
+    poll sleep_gone "$SLEEP_TIME" || check_failed "$name: the command's sleep lives on after Ctrl+C"
     check_menu_back "$name" 1
     send 1
     check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
@@ -137,7 +135,7 @@ name=command-after-bg
 start_menu "$name" "$TITLE" "$WORK/menu.mnu"
 send s
 wait_for "komento-alkoi" || check_failed "$name: the command did not start"
-poll sleep_runs || check_failed "$name: no sleep runs"
+poll sleep_runs "$SLEEP_TIME" || check_failed "$name: no sleep runs"
 send C-z
 check_restored "$name" 148 "$TITLE"
 run_in_pane "bg"
@@ -146,7 +144,7 @@ alternate_is 0 || check_failed "$name: the command's screen came on in the backg
 fg_and_end "$name"
 poll alternate_is 1 || check_failed "$name: fg did not give the command its screen back"
 send C-c
-poll sleep_gone || check_failed "$name: the command's sleep lives on after Ctrl+C"
+poll sleep_gone "$SLEEP_TIME" || check_failed "$name: the command's sleep lives on after Ctrl+C"
 check_menu_back "$name" 1
 send 1
 check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
