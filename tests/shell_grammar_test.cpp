@@ -415,6 +415,13 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"timeout -- 5 @", "place: name of a command"},
         {"chroot -- / @", "place: name of a command"},
         {"env -- x=1 @", "place: name of a command"},
+        // What env and sudo take for NAME=VALUE once the quotes are gone.
+        {"env \"x=1\" @", "place: name of a command"},
+        {"env x\\=1 @", "place: name of a command"},
+        {"env 1=2 @", "place: name of a command"},
+        {"env \"PS4=\\$(x)\" bash -xc :; echo @", "construct: $ or ` in the variable PS4"},
+        {"sudo x=1 @", "place: name of a command"},  // sudo not installed: its manual
+        {"sudo LD_PRELOAD=@ ls", "place: LD_PRELOAD"},
         {"sudo -g wheel @", "place: name of a command"},  // sudo not installed: its manual
         {"sudo -nu root @", "place: name of a command"},  // sudo not installed: its manual
         {"\"time\" @", "place: name of a command"},

@@ -52,6 +52,15 @@ const shell_word* first_tainted(const shell_words& words, std::size_t from,
     return nullptr;
 }
 
+// The length of NAME in a word that a builtin or a program takes for
+// NAME=VALUE once the shell has removed the quotes: the shell's own
+// assignment, or a literal word with an '=' in it ("A=1", A\=1); npos
+// when it is none.
+std::size_t assigned_name(const shell_word& w) {
+    if (w.assignment > 0) return w.assignment;
+    return w.literal() ? w.text.find('=') : std::string::npos;
+}
+
 // A variable named in capitals takes literal text with no $ or ` in it
 // (PS4, PROMPT_COMMAND and BASH_ENV are expanded again when read), or the
 // values of other such variables.
@@ -362,7 +371,7 @@ struct runner_row {
     const char* letters_without;
     const char* const* long_with_argument;  // null-ended
     int operands_before_command;
-    bool assignments;  // env's NAME=VALUE words
+    bool assignments;  // NAME=VALUE words before the command (env, sudo)
 };
 
 const char* const NO_LONG[] = {nullptr};
@@ -385,7 +394,7 @@ const runner_row RUNNERS[] = {
     {"env", "uCS", "i0v", ENV_LONG, 0, true},
     {"nice", "n", "", NICE_LONG, 0, false},
     {"nohup", "", "", NO_LONG, 0, false},
-    {"sudo", "CDghprtTURu", "AbEeHiKklnPSsVv", SUDO_LONG, 0, false},
+    {"sudo", "CDghprtTURu", "AbEeHiKklnPSsVv", SUDO_LONG, 0, true},
     {"doas", "uC", "nsL", NO_LONG, 0, false},
     {"timeout", "sk", "v", TIMEOUT_LONG, 1, false},
     {"stdbuf", "ioe", "", STDBUF_LONG, 0, false},
@@ -451,9 +460,9 @@ std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t 
     for (std::size_t i = at + 1; i < words.size(); ++i) {
         const shell_word& w = words[i];
         if (is(w, "-") && row.assignments) continue;  // env -: an empty environment
-        if (row.assignments && w.assignment > 0) {
-            r = check_value_for(w.text.substr(0, w.assignment), w, w.assignment + 1,
-                                "the variable ");
+        const std::size_t assigned = row.assignments ? assigned_name(w) : std::string::npos;
+        if (assigned != std::string::npos) {
+            r = check_value_for(w.text.substr(0, assigned), w, assigned + 1, "the variable ");
             if (r) return std::nullopt;
             continue;
         }
