@@ -32,6 +32,7 @@ const char SCRIPT[] =
     "3 Tervehdys|3|@System echo Hei (nimi)@\n"
     "4 Tiedosto|4|@System touch luotu@\n"
     "X Loppu|X|@Exit 7@\n"
+    "5 Luettelo|5|@System cat <<E\\nx\\nE@\n"
     "[Ali]\n"
     "Alivalikko\n"
     "0 Takaisin|0\n";
@@ -134,6 +135,9 @@ TEST_F(MenuTestsTest, FailuresSayWhatWasExpectedAndWhatWasFound) {
         {"keys: 3\nruns: echo Hei Liisa\n",
          "runs: \"echo Hei Liisa\" did not run; ran \"echo Hei Matti\""},
         {"runs: echo Hei Matti\n", "runs: \"echo Hei Matti\" did not run; nothing ran"},
+        // A FAIL is one line: the line feeds of a line that ran are its glyphs.
+        {"keys: 5\nruns: cat\n",
+         "runs: \"cat\" did not run; ran \"cat <<E\u25D9x\u25D9E\"\n"},
         {"keys: 34\nruns: touch luotu\nruns: echo Hei Matti\n",
          "runs: \"echo Hei Matti\" ran only before \"touch luotu\"; ran \"echo Hei Matti\", "
          "\"touch luotu\""},

@@ -349,9 +349,19 @@ std::string utf8_as_cp437(const std::string& text) {
 }
 
 // A told line for a person to read: in UTF-8 as it is, from another charset
-// as code page 437, which it mostly is.
+// as code page 437, which it mostly is. Its control characters are their
+// glyphs either way: a FAIL is one line, and sends the terminal no control.
 std::string told_as_utf8(const std::string& line) {
-    return terminal_charset() == Charset::utf8 ? line : cp437_as_utf8(line);
+    if (terminal_charset() != Charset::utf8) return cp437_as_utf8(line);
+    std::string out;
+    for (const char c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            append_glyph(out, byte, Charset::utf8);
+        else
+            out += c;
+    }
+    return out;
 }
 
 test_run run_test(const menu_test& test, const APP_FUNC* app_funcs) {
