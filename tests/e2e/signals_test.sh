@@ -13,16 +13,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_begin_terminal signals valikko_signals_ "$@"
 needs_programs valikko exit_status
 
-SLEEP_TIME="20.$$"  # a sleep no other process has
-cat >"$WORK/menu.mnu" <<EOF
-A menu for the signal tests.
-[n]=|6
-[] @Clear@Signaalivalikko
-1 Lopetus|1|@Exit@
-x Laske|X|@++n@
-s Komento|S|@System echo komento-alkoi; sleep $SLEEP_TIME@
-Painettu @n@ kertaa.|
-EOF
+write_counting_menu Signaalivalikko
 write_menu_wrapper
 start_shell
 

@@ -16,16 +16,7 @@ e2e_begin_terminal stops valikko_stops_ "$@"
 needs_programs valikko exit_status
 
 TITLE=Pysaytysvalikko
-SLEEP_TIME="20.$$"  # a sleep no other process has
-cat >"$WORK/menu.mnu" <<EOF
-A menu for the stop tests.
-[n]=|6
-[] @Clear@$TITLE
-1 Lopetus|1|@Exit@
-x Laske|X|@++n@
-s Komento|S|@System echo komento-alkoi; sleep $SLEEP_TIME@
-Painettu @n@ kertaa.|
-EOF
+write_counting_menu "$TITLE"
 write_menu_wrapper
 start_shell
 

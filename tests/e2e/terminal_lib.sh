@@ -34,6 +34,22 @@ start_shell() {
     run_in_pane "PS1='$ '; ulimit -c 0"
 }
 
+# The menu the signal and stop tests drive, titled $1: 1 ends it, x adds one
+# to the count it shows ("Painettu N kertaa."), s runs a command that says
+# "komento-alkoi" and then sleeps for SLEEP_TIME, a time of the test's own.
+write_counting_menu() {
+    SLEEP_TIME="20.$$"
+    cat >"$WORK/menu.mnu" <<EOF
+A menu for the signal and stop tests.
+[n]=|6
+[] @Clear@$1
+1 Lopetus|1|@Exit@
+x Laske|X|@++n@
+s Komento|S|@System echo komento-alkoi; sleep $SLEEP_TIME@
+Painettu @n@ kertaa.|
+EOF
+}
+
 # The program is started through a wrapper that leaves its process id, so
 # signals go to exactly this process.
 write_menu_wrapper() {
