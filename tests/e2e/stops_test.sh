@@ -39,13 +39,24 @@ check_menu_back() {
 }
 
 # The shell, which saw the stop, brings the program back with fg; the
-# settings and the status are saved again once it ends, with key 1.
+# settings and the status are saved again once it ends. With "command" as
+# $2 a System command was stopped with it: fg gives the command its screen
+# back, and Ctrl+C ends it. Then the menu is back, and key 1 ends it with
+# the terminal as it was before fg.
 fg_and_end() {
-    local name=$1
+    local name=$1 stopped=${2:-}
     rm -f "$WORK/status2" "$WORK/after2"
     run_in_pane "clear; echo normal-screen-before-fg-$name"
     send -l "fg; echo \$? > '$WORK/status2'; stty -g > '$WORK/after2'"
     send Enter
+    if [ "$stopped" = command ]; then
+        poll alternate_is 1 || check_failed "$name: fg did not give the command its screen back"
+        send C-c
+        poll sleep_gone "$SLEEP_TIME" || check_failed "$name: the command's sleep lives on after Ctrl+C"
+    fi
+    check_menu_back "$name" 1
+    send 1
+    check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
 }
 
 # --- sent to the program alone, under exit_status: no shell sees the stop
@@ -73,9 +84,6 @@ for signal in "${STOPS[@]}"; do
     kill -s "$signal" "$(cat "$WORK/pid")"
     check_restored "$name" $((128 + $(kill -l "$signal"))) "$TITLE"
     fg_and_end "$name"
-    check_menu_back "$name" 1
-    send 1
-    check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
 done
 
 # --- while a System command runs: the command stops and the program's group
@@ -90,13 +98,7 @@ for signal in "${STOPS[@]}"; do
     kill -s "$signal" "$(cat "$WORK/pid")"
     check_restored "$name" $((128 + $(kill -l "$signal"))) "$TITLE"
     process_stopped "$(cat "$WORK/pid")" || check_failed "$name: the program itself is not stopped"
-    fg_and_end "$name"
-    poll alternate_is 1 || check_failed "$name: fg did not give the command its screen back"
-    send C-c
-    poll sleep_gone "$SLEEP_TIME" || check_failed "$name: the command's sleep lives on after Ctrl+C"
-    check_menu_back "$name" 1
-    send 1
-    check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
+    fg_and_end "$name" command
 done
 
 # --- continued into the background (bg) the program leaves the terminal to
@@ -116,9 +118,6 @@ after_stop="$(pane_stty) $(pane_flag cursor_x),$(pane_flag cursor_y) $(pane_flag
 [ "$after_stop" = "$shell_terminal" ] ||
     check_failed "$name: the stop changed the shell's terminal: '$shell_terminal' became '$after_stop'"
 fg_and_end "$name"
-check_menu_back "$name" 1
-send 1
-check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
 
 # A command stopped with Ctrl+Z and continued by bg cannot have the terminal:
 # the program stops again before it takes it for the command, until fg.
@@ -132,13 +131,7 @@ check_restored "$name" 148 "$TITLE"
 run_in_pane "bg"
 poll process_stopped "$(cat "$WORK/pid")" || check_failed "$name: the program did not stop again"
 alternate_is 0 || check_failed "$name: the command's screen came on in the background"
-fg_and_end "$name"
-poll alternate_is 1 || check_failed "$name: fg did not give the command its screen back"
-send C-c
-poll sleep_gone "$SLEEP_TIME" || check_failed "$name: the command's sleep lives on after Ctrl+C"
-check_menu_back "$name" 1
-send 1
-check_restored "$name-end" 0 "$TITLE" "normal-screen-before-fg-$name" "$WORK/status2" "$WORK/after2"
+fg_and_end "$name" command
 
 # --- exec'd by the session's first process: the process group is orphaned,
 # the kernel discards each stop, and the menu goes on in raw mode on its own
