@@ -3,6 +3,8 @@
 #include "console/audit_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -70,6 +72,60 @@ TEST(AuditLog, AFileGetsOneWholeLineARecordAppended) {
     EXPECT_NE(std::string::npos, line.find("\"event\":\"end\""));
     EXPECT_FALSE(std::getline(in, line));
     EXPECT_FALSE(open_audit_file("no/such/dir/audit.jsonl"));
+}
+
+// A syslog daemon's socket of the test's own: a datagram socket bound at
+// path.
+int listen_as_syslog(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string received(int fd) {
+    char datagram[4096];
+    const ssize_t n = recv(fd, datagram, sizeof datagram, MSG_DONTWAIT);
+    return n > 0 ? std::string(datagram, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Each record is one datagram as syslog(3) sends it; a daemon started anew
+// gets the next record, and one that has stopped makes the record fail, so
+// that a menu shell does not go on unrecorded.
+TEST(AuditLog, SyslogGetsADatagramARecordAndAStoppedDaemonIsTold) {
+    scratch_directory dir{"audit_syslog"};
+    const std::string path = dir.path() + "/log";
+    int daemon = listen_as_syslog(path);
+    ASSERT_GE(daemon, 0);
+    ASSERT_TRUE(open_audit_syslog(path.c_str()));
+    EXPECT_TRUE(audit_enabled());
+    EXPECT_TRUE(audit(audit_record("start")));
+    const std::regex shape("<86>[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} valikko\\[" +
+                           std::to_string(getpid()) +
+                           "\\]: \\{\"time\":.*\"event\":\"start\".*\\}");
+    const std::string first = received(daemon);
+    EXPECT_TRUE(std::regex_match(first, shape)) << first;
+
+    close(daemon);
+    daemon = listen_as_syslog(path);
+    ASSERT_GE(daemon, 0);
+    EXPECT_TRUE(audit(audit_record("choice")));
+    EXPECT_NE(received(daemon).find("\"event\":\"choice\""), std::string::npos);
+
+    close(daemon);
+    unlink(path.c_str());
+    errno = 0;
+    EXPECT_FALSE(audit(audit_record("end")));
+    EXPECT_NE(errno, 0);
+    close_audit();
+    EXPECT_FALSE(audit_enabled());
+    EXPECT_FALSE(open_audit_syslog(path.c_str()));
 }
 
 }  // namespace

@@ -141,7 +141,15 @@ for _ in \$(seq 100); do grep -qF '"event":"start"' '$WORK/auth.log' 2>/dev/null
 kill -TERM \$menu
 wait \$menu
 for _ in \$(seq 100); do [ "\$(grep -cF '"event":"end"' '$WORK/auth.log' 2>/dev/null)" = 2 ] && break; sleep 0.1; done
-kill \$daemon
+# The daemon stops while a menu shell runs: its next record cannot be
+# written, and the run ends.
+{
+    for _ in \$(seq 100); do [ "\$(grep -cF '"event":"start"' '$WORK/auth.log')" = 3 ] && break; sleep 0.1; done
+    kill \$daemon
+    for _ in \$(seq 100); do [ -S /dev/log ] || break; sleep 0.1; done
+    printf 1L
+} | '$VALIKKO' --restricted '$WORK/menu.mnu' >/dev/null 2>'$WORK/stopped.stderr'
+echo "\$?" >'$WORK/stopped.status'
 wait \$daemon
 EOF
     unshare --mount --propagation private bash "$WORK/in_namespace.sh" ||
@@ -159,8 +167,12 @@ choice section="[]" key="L" item="L  Lopetus"
 end status=0 reason="exit"
 start restricted=true tty=null
 end status=143 reason="signal"
+start restricted=true tty=null
 EOF
     )"
+    [ "$(cat "$WORK/stopped.status" 2>/dev/null)" = 1 ] &&
+        grep -qF "cannot write the log" "$WORK/stopped.stderr" ||
+        check_failed "syslog stopped: status $(cat "$WORK/stopped.status" 2>/dev/null): $(cat "$WORK/stopped.stderr")"
     [ "$(grep -c . "$WORK/auth.log")" = "$(grep -c . "$WORK/syslog.jsonl")" ] ||
         check_failed "syslog: lines not from valikko[PID]: $(cat "$WORK/auth.log")"
 }

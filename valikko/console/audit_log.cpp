@@ -22,8 +22,10 @@ namespace {
 // run the program makes.
 struct audit_places {
     int file = -1;
-    bool syslog = false;
-    int syslog_socket = -1;  // for the end record a signal handler sends
+    // The records go to the daemon's socket as syslog(3) would send them,
+    // but with the answer seen: syslog(3) says nothing of a record lost.
+    int syslog_socket = -1;
+    sockaddr_un syslog_address{};
 };
 audit_places places;
 
@@ -190,6 +192,22 @@ void put_time(char*& at, char* end, const timespec& now, bool iso) {
     put_text(at, end, "Z");
 }
 
+// The header syslog(3) gives a line, <PRI>Dec 24 14:00:00 valikko[PID]: .
+void put_syslog_header(char*& at, char* end, const timespec& now) {
+    put_text(at, end, "<");
+    put_number(at, end, LOG_AUTHPRIV | LOG_INFO);
+    put_text(at, end, ">");
+    put_time(at, end, now, false);
+    put_text(at, end, " ");
+    put_text(at, end, signal_end.syslog_tag);
+}
+
+long utc_offset_at(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return local.tm_gmtoff;
+}
+
 // Made once a place is open: all of the end record but its time and status.
 void prepare_signal_end(const std::string& user) {
     const std::string after = ",\"event\":\"end\",\"user\":" + json_string(user) +
@@ -197,10 +215,7 @@ void prepare_signal_end(const std::string& user) {
     std::snprintf(signal_end.after_time, sizeof signal_end.after_time, "%s", after.c_str());
     std::snprintf(signal_end.syslog_tag, sizeof signal_end.syslog_tag, "valikko[%ld]: ",
                   static_cast<long>(getpid()));
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    signal_end.utc_offset = local.tm_gmtoff;
+    signal_end.utc_offset = utc_offset_at(std::time(nullptr));
 }
 
 bool write_whole(int fd, const std::string& line) {
@@ -212,6 +227,45 @@ bool write_whole(int fd, const std::string& line) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A datagram socket connected to the syslog daemon's; -1, with errno, when
+// no daemon listens there.
+int connect_syslog() {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const auto* address = reinterpret_cast<const sockaddr*>(&places.syslog_address);
+    if (connect(fd, address, sizeof places.syslog_address) == 0) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// One datagram a record. A daemon started anew listens on a socket of its
+// own: the record is sent once more, there.
+bool send_to_syslog(const std::string& json) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    signal_end.utc_offset = utc_offset_at(now.tv_sec);  // also across a change of summer time
+    char header[128];
+    char* at = header;
+    put_syslog_header(at, header + sizeof header, now);
+    const std::string line = std::string(header, at) + json;
+    for (bool again = true;; again = false) {
+        ssize_t sent;
+        while ((sent = send(places.syslog_socket, line.data(), line.size(), MSG_NOSIGNAL)) < 0 &&
+               errno == EINTR) {
+        }
+        if (sent == static_cast<ssize_t>(line.size())) return true;
+        if (sent >= 0) errno = EMSGSIZE;
+        if (!again) return false;
+        const int fresh = connect_syslog();
+        if (fresh < 0) return false;
+        const int old = places.syslog_socket;
+        places.syslog_socket = fresh;  // before the old one closes: a handler may send meanwhile
+        close(old);
+    }
 }
 
 }  // namespace
@@ -291,46 +345,43 @@ bool open_audit_file(const char* path) {
     return true;
 }
 
-// syslog(3) says nothing when no daemon listens: the socket it writes to
-// is tried first, so that a menu that must be recorded does not start
-// unrecorded.
-bool open_audit_syslog() {
-    const int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    sockaddr_un address{};
+// Connected at once, so that a menu that must be recorded does not start
+// when no daemon listens.
+bool open_audit_syslog(const char* socket_path) {
+    sockaddr_un& address = places.syslog_address;
+    address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, "/dev/log", sizeof address.sun_path - 1);
-    const bool listening =
-        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int error = errno;
-    if (!listening) {
-        close(probe);
-        errno = error;
-        return false;
-    }
-    openlog("valikko", LOG_PID | LOG_NDELAY, LOG_AUTHPRIV);
-    places.syslog = true;
-    // Kept for a signal's end record: syslog(3) is no function for a handler.
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path);
+    const int fd = connect_syslog();
+    if (fd < 0) return false;
     if (places.syslog_socket >= 0) close(places.syslog_socket);
-    places.syslog_socket = probe;
+    places.syslog_socket = fd;
     prepare_signal_end(user_name());
     return true;
 }
 
 bool audit_enabled() {
-    return places.file >= 0 || places.syslog;
+    return places.file >= 0 || places.syslog_socket >= 0;
 }
 
 bool audit(const audit_record& record) {
+    const std::string json = record.json();
     bool whole = true;
-    if (places.file >= 0) whole = write_whole(places.file, record.json() + '\n');
-    if (places.syslog) syslog(LOG_AUTHPRIV | LOG_INFO, "%s", record.json().c_str());
+    int error = 0;  // of the first place that failed
+    if (places.file >= 0 && !write_whole(places.file, json + '\n')) {
+        whole = false;
+        error = errno;
+    }
+    if (places.syslog_socket >= 0 && !send_to_syslog(json)) {
+        if (whole) error = errno;
+        whole = false;
+    }
+    if (!whole) errno = error;
     return whole;
 }
 
 void close_audit() {
     if (places.file >= 0) close(places.file);
-    if (places.syslog) closelog();
     if (places.syslog_socket >= 0) close(places.syslog_socket);
     places = audit_places{};
 }
@@ -359,12 +410,7 @@ void audit_signal_end(int signal_number) {
         char line[1024];
         char* p = line;
         char* const line_limit = line + sizeof line;
-        put_text(p, line_limit, "<");
-        put_number(p, line_limit, LOG_AUTHPRIV | LOG_INFO);
-        put_text(p, line_limit, ">");
-        put_time(p, line_limit, now, false);
-        put_text(p, line_limit, " ");
-        put_text(p, line_limit, signal_end.syslog_tag);
+        put_syslog_header(p, line_limit, now);
         put_text(p, line_limit, record);
         (void)!send(places.syslog_socket, line, static_cast<std::size_t>(p - line), MSG_NOSIGNAL);
     }

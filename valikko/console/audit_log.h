@@ -48,12 +48,14 @@ std::string json_string(std::string_view utf8);
 // The places records go. open_audit_file() opens the file once, for
 // appending, so records of menus that run at the same time never mix within
 // a line; open_audit_syslog() sends them with identity valikko to the
-// authpriv facility. Both give false, with errno, when they cannot.
+// authpriv facility, through the daemon's socket (another one for tests).
+// Both give false, with errno, when they cannot.
 bool open_audit_file(const char* path);
-bool open_audit_syslog();
+bool open_audit_syslog(const char* socket_path = "/dev/log");
 bool audit_enabled();
 // Writes the record to every place; false when one could not take it
-// whole (errno tells why).
+// whole (errno tells why): a file that cannot be written, a syslog daemon
+// that has stopped.
 bool audit(const audit_record& record);
 void close_audit();
 // The end record of a run that a signal ends (status 128+N, reason
