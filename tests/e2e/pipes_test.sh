@@ -23,9 +23,6 @@ EOF
 write_menu_wrapper
 start_shell
 
-# The terminal's settings from outside, while the program runs.
-pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
-
 # --- the screen into a pipe: shown on the terminal, the pipe gets nothing;
 # keys still come from the terminal, in raw mode
 cases=$((cases + 1))

@@ -22,8 +22,7 @@ start_shell
 
 STOPS=(TSTP TTIN TTOU)
 
-# The terminal's settings from outside, whoever runs in the pane.
-pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
+# Raw mode: the settings are not the ones saved before the program.
 raw_mode_on() { [ "$(pane_stty)" != "$(cat "$WORK/before")" ]; }
 
 # After a stop: the whole menu drawn anew on its own screen (the alternate

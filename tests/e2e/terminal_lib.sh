@@ -9,6 +9,8 @@ VALIKKO=$BIN_DIR/valikko
 EXIT_STATUS=$BIN_DIR/exit_status
 
 pane_flag() { tmux_ display-message -p -t "$SESSION" "#{$1}"; }
+# The terminal's settings (stty -g) from outside, whoever runs in the pane.
+pane_stty() { stty -g <"$(pane_flag pane_tty)"; }
 # Whether the pane is on the alternate screen (1) or not (0); the flag is read
 # at each call, so that poll can wait for it.
 alternate_is() { [ "$(pane_flag alternate_on)" = "$1" ]; }
