@@ -54,7 +54,7 @@ std::string utc_now() {
 // environment's USER and LOGNAME are the caller's to set; the C library's
 // lookup would load shared modules into the static program); the number
 // when the file does not name it.
-std::string user_name() {
+std::string user_name_from_passwd() {
     const std::string uid = std::to_string(getuid());
     if (FILE* file = std::fopen("/etc/passwd", "re")) {
         char line[1024];
@@ -70,6 +70,12 @@ std::string user_name() {
         std::fclose(file);
     }
     return uid;
+}
+
+// Read once: every record names the user.
+const std::string& user_name() {
+    static const std::string name = user_name_from_passwd();
+    return name;
 }
 
 void append_escaped(std::string& out, char32_t c) {
