@@ -130,21 +130,21 @@ fi
 
 # nano reads only an rc file that includes the installed nanorc; it lists
 # the rc files' mistakes on its screen and, when it ends, on standard error.
-SOCKET=valikko-editors-$$  # install_cleanup ends its server
+SESSION=nano
+# shellcheck source=../e2e/lib.sh
+source "$HERE/../e2e/lib.sh"
+SOCKET=valikko-editors-$$  # the socket of tmux_ in ../e2e/lib.sh; install_cleanup ends its server
 printf 'include "%s"\n' "$NANORC" >"$WORK/nanorc"
-tmux -L "$SOCKET" -f /dev/null new-session -d -s nano -x 80 -y 25 \
-    "env TERM=screen nano --rcfile='$WORK/nanorc' '$SAMPLE' 2>'$WORK/nano.err'; echo nano-\"\"ended; sleep 60"
-pane() { tmux -L "$SOCKET" capture-pane -p -e -t nano; }
+new_session -d -s "$SESSION" -x 80 -y 25 \
+    "env TERM=screen nano --rcfile='$WORK/nanorc' '$SAMPLE' 2>'$WORK/nano.err'; echo nano-\"\"ended; sleep 60" ||
+    die "tmux did not start"
+painted() { tmux_ capture-pane -p -e -t "$SESSION"; }
 # The sample's line 7 as nano paints it: "1  Ali", a separator, the key in
 # yellow (SGR 33).
-keys_painted() { pane | grep -F '1  Ali' | grep -qF $'\e[33m\e[49m1'$'\e'; }
-deadline=$((SECONDS + 10))
-until keys_painted || ((SECONDS >= deadline)); do sleep 0.1; done
-keys_painted || die "nano does not paint the key field of the sample: $(pane | grep -F '1  Ali' | cat -v)"
-if pane | grep -qF 'Mistakes in'; then die "nano finds mistakes in the nanorc: $(pane | grep -F 'Mistakes')"; fi
-tmux -L "$SOCKET" send-keys -t nano C-x
-deadline=$((SECONDS + 10))
-until pane | grep -qF 'nano-ended' || ((SECONDS >= deadline)); do sleep 0.1; done
-pane | grep -qF 'nano-ended' || die "nano did not end on Ctrl+X"
+keys_painted() { painted | grep -F '1  Ali' | grep -qF $'\e[33m\e[49m1'$'\e'; }
+poll keys_painted || die "nano does not paint the key field of the sample: $(painted | grep -F '1  Ali' | cat -v)"
+if painted | grep -qF 'Mistakes in'; then die "nano finds mistakes in the nanorc: $(painted | grep -F 'Mistakes')"; fi
+send C-x
+wait_for nano-ended || die "nano did not end on Ctrl+X"
 [[ ! -s $WORK/nano.err ]] || die "nano reports: $(cat "$WORK/nano.err")"
 echo "PASS"
