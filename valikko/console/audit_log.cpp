@@ -104,7 +104,8 @@ void append_escaped(std::string& out, char32_t c) {
         default:
             break;
     }
-    if (c < 0x20 || c == 0x7F) {
+    // C1 controls too (a terminal that shows the log may take U+009B for CSI).
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
         out += hex;

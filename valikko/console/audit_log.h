@@ -42,7 +42,8 @@ class audit_record {
 };
 
 // JSON's form of a text that is already UTF-8 (invalid bytes as U+FFFD):
-// quotes and backslashes escaped, control characters as \n, \t or \u00XX.
+// quotes and backslashes escaped, control characters (C0, DEL and C1) as
+// \n, \t or \u00XX.
 std::string json_string(std::string_view utf8);
 
 // The places records go. open_audit_file() opens the file once, for
