@@ -7,11 +7,11 @@
 # Usage: system_shells_test.sh BIN_DIR
 set -u
 
-BIN_DIR=$(cd "${1:?usage: system_shells_test.sh BIN_DIR}" && pwd)
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_begin system_shells valikko_system_shells_ "$@"
+needs_programs valikko
 VALIKKO="$BIN_DIR/valikko"
-[ -x "$VALIKKO" ] || { echo "FAIL: the program is not built"; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 
 # Runs the menu script, its item 1 chosen, with /bin/sh being the shell
@@ -35,8 +35,6 @@ else
     echo "note: no private mount namespace here; bash as /bin/sh is not tried"
 fi
 
-failed=0
-cases=0
 # A menu whose item 1 runs the line with v holding the value.
 menu() {
     local value=$1 line=$2
@@ -55,11 +53,9 @@ expect_refused() {
         local ret
         ret=$(run_menu "$shell" "$WORK/case.mnu")
         if [ -e "$WORK/CANARY" ]; then
-            echo "FAIL ($shell): the value ran as a command: $line"
-            failed=1
+            check_failed "($shell) the value ran as a command: $line"
         elif [ "$ret" != -1 ]; then
-            echo "FAIL ($shell): not refused (ret '$ret'): $line"
-            failed=1
+            check_failed "($shell) not refused (ret '$ret'): $line"
         fi
     done
 }
@@ -89,10 +85,8 @@ for locale in zh_TW.BIG5 C.UTF-8; do
     ret=$(run_menu dash "$WORK/case.mnu" "$locale")
     expected=0
     [ "$locale" = C.UTF-8 ] || expected=-1
-    if [ "$ret" != "$expected" ]; then
-        echo "FAIL ($locale): a line with a byte above ASCII gave ret '$ret', not $expected"
-        failed=1
-    fi
+    [ "$ret" = "$expected" ] ||
+        check_failed "($locale) a line with a byte above ASCII gave ret '$ret', not $expected"
 done
 
 # The safe forms run, the value whole.
@@ -103,10 +97,8 @@ for shell in "${shells[@]}"; do
     ret=$(run_menu "$shell" "$WORK/case.mnu")
     if [ "$ret" != 0 ] || [ "$(cat "$WORK/out" 2>/dev/null)" != 'x -o -exec touch CANARY ;' ] ||
         [ -e "$WORK/CANARY" ]; then
-        echo "FAIL ($shell): the safe line did not run with its value whole (ret '$ret')"
-        failed=1
+        check_failed "($shell) the safe line did not run with its value whole (ret '$ret')"
     fi
 done
 
-[ $failed -eq 0 ] && echo "ok: $cases cases under ${shells[*]}"
-exit $failed
+finish "system_shells_test under ${shells[*]}"
