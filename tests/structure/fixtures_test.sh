@@ -10,6 +10,7 @@ cd "$ROOT" || exit 1
 
 failed=0
 scripts=$(find bench demo examples fuzz tests -name '*.mnu' -type f | sort)
+[ -n "$scripts" ] || { echo "FAIL: no scripts found under $ROOT"; exit 1; }
 duplicates=$(for f in $scripts; do echo "$(md5sum <"$f" | cut -c1-32) $f"; done |
     awk '{ paths[$1] = paths[$1] " " $2; count[$1]++ }
         END { for (sum in count) if (count[sum] > 1) print substr(paths[sum], 2) }')
@@ -19,8 +20,11 @@ while read -r same; do
     failed=1
 done <<<"$duplicates"
 
+[ -r fuzz/seeds ] || { echo "FAIL: no fuzz/seeds"; exit 1; }
+seeds=0
 while read -r target path; do
     case "$target" in '' | '#'*) continue ;; esac
+    seeds=$((seeds + 1))
     if [ ! -f "fuzz/$target.cpp" ]; then
         echo "FAIL: fuzz/seeds names an unknown target: $target"
         failed=1
@@ -34,6 +38,7 @@ while read -r target path; do
         *) echo "FAIL: a seed outside the fixtures, examples and demo: $path"; failed=1 ;;
     esac
 done <fuzz/seeds
+[ "$seeds" -gt 0 ] || { echo "FAIL: fuzz/seeds names no seed"; failed=1; }
 
-[ "$failed" -eq 0 ] && echo "PASS: $(echo "$scripts" | wc -l) scripts, each once; every seed found"
+[ "$failed" -eq 0 ] && echo "PASS: $(echo "$scripts" | wc -l) scripts, each once; $seeds seeds, each found"
 exit "$failed"
