@@ -422,6 +422,13 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"env \"PS4=\\$(x)\" bash -xc :; echo @", "construct: $ or ` in the variable PS4"},
         {"sudo x=1 @", "place: name of a command"},  // sudo not installed: its manual
         {"sudo LD_PRELOAD=@ ls", "place: LD_PRELOAD"},
+        // getopt_long takes a shortened long option; one not known may take
+        // an argument.
+        {"env --ch /tmp @", "place: name of a command"},
+        {"timeout --sig KILL 5 @", "place: name of a command"},
+        {"timeout --fore 5 @", "place: name of a command"},
+        {"env --argv0 x @", "place: name of a command"},
+        {"nice --priority 5 @", "construct: nice --priority, an option not known"},
         {"sudo -g wheel @", "place: name of a command"},  // sudo not installed: its manual
         {"sudo -nu root @", "place: name of a command"},  // sudo not installed: its manual
         {"\"time\" @", "place: name of a command"},

@@ -1,6 +1,7 @@
 // The words of one simple command, in a line that holds a reference.
 #include "shell/command_rules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -363,51 +364,58 @@ command_refusal check_test(const shell_words& words, std::size_t at) {
 // --- Programs that run a command named in their arguments ------------------
 
 // How a program's options read, as getopt reads them: single letters that
-// take an argument, long options that take one, and the words after the
-// options before the command (timeout's duration, chroot's directory).
+// take an argument and those that take none, the same for long options
+// (their names without --, blank-separated; one with an optional [=ARG]
+// takes none), and the words after the options before the command
+// (timeout's duration, chroot's directory). An option in none of the lists
+// refuses the line.
 struct runner_row {
     const char* name;
     const char* letters_with_argument;
     const char* letters_without;
-    const char* const* long_with_argument;  // null-ended
+    const char* long_with_argument;
+    const char* long_without;
     int operands_before_command;
     bool assignments;  // NAME=VALUE words before the command (env, sudo)
 };
 
-const char* const NO_LONG[] = {nullptr};
-const char* const ENV_LONG[] = {"--unset", "--chdir", "--split-string", nullptr};
-const char* const NICE_LONG[] = {"--adjustment", nullptr};
-const char* const SUDO_LONG[] = {"--close-from",      "--chdir",      "--group", "--host",
-                                 "--prompt",          "--chroot",     "--role",  "--type",
-                                 "--command-timeout", "--other-user", "--user",  nullptr};
-const char* const TIMEOUT_LONG[] = {"--kill-after", "--signal", nullptr};
-const char* const STDBUF_LONG[] = {"--input", "--output", "--error", nullptr};
-const char* const XARGS_LONG[] = {"--arg-file",  "--delimiter",        "--max-args", "--max-procs",
-                                  "--max-chars", "--process-slot-var", nullptr};
-const char* const CHROOT_LONG[] = {"--userspec", "--groups", nullptr};
-const char* const IONICE_LONG[] = {"--class", "--classdata", "--pid", "--pgid", "--uid", nullptr};
-const char* const FLOCK_LONG[] = {"--timeout", "--wait", "--conflict-exit-code", nullptr};
-const char* const TIME_LONG[] = {"--format", "--output", nullptr};
-const char* const STRACE_LONG[] = {"--output", "--trace", "--signal", "--attach", nullptr};
+const char HELP[] = "help version";
 
 const runner_row RUNNERS[] = {
-    {"env", "uCS", "i0v", ENV_LONG, 0, true},
-    {"nice", "n", "", NICE_LONG, 0, false},
-    {"nohup", "", "", NO_LONG, 0, false},
-    {"sudo", "CDghprtTURu", "AbEeHiKklnPSsVv", SUDO_LONG, 0, true},
-    {"doas", "uC", "nsL", NO_LONG, 0, false},
-    {"timeout", "sk", "v", TIMEOUT_LONG, 1, false},
-    {"stdbuf", "ioe", "", STDBUF_LONG, 0, false},
-    {"setsid", "", "cfw", NO_LONG, 0, false},
-    {"xargs", "adEILnPs", "0prtx", XARGS_LONG, 0, false},
-    {"chroot", "", "", CHROOT_LONG, 1, false},
-    {"ionice", "cnpPu", "t", IONICE_LONG, 0, false},
-    {"taskset", "", "ac", NO_LONG, 1, false},
-    {"flock", "wEc", "sxunoF", FLOCK_LONG, 1, false},
-    {"time", "fo", "apqv", TIME_LONG, 0, false},
-    {"strace", "oesSpPuEI", "fFkqrtTvVwxyzZcCdhD", STRACE_LONG, 0, false},
-    {"ltrace", "aeEnoplsuxX", "bcCdfhiLrStTvV", NO_LONG, 0, false},
-    {"chrt", "", "abdefimoprRTPv", NO_LONG, 1, false},
+    {"env", "uCS", "i0v", "unset chdir split-string argv0",
+     "ignore-environment null debug list-signal-handling block-signal default-signal "
+     "ignore-signal help version",
+     0, true},
+    {"nice", "n", "", "adjustment", HELP, 0, false},
+    {"nohup", "", "", "", HELP, 0, false},
+    {"sudo", "CDghprtTURu", "AbEeHiKklnPSsVv",
+     "close-from chdir group host prompt chroot role type command-timeout other-user user",
+     "askpass background bell edit help set-home login list non-interactive preserve-groups "
+     "remove-timestamp reset-timestamp shell preserve-env stdin validate version",
+     0, true},
+    {"doas", "uC", "nsL", "", "", 0, false},
+    {"timeout", "sk", "v", "kill-after signal", "foreground preserve-status verbose help version",
+     1, false},
+    {"stdbuf", "ioe", "", "input output error", HELP, 0, false},
+    {"setsid", "", "cfw", "", "ctty fork wait help version", 0, false},
+    {"xargs", "adEILnPs", "0prtx",
+     "arg-file delimiter max-args max-procs max-chars process-slot-var",
+     "null eof replace max-lines exit interactive no-run-if-empty open-tty show-limits verbose "
+     "help version",
+     0, false},
+    {"chroot", "", "", "userspec groups", "skip-chdir help version", 1, false},
+    {"ionice", "cnpPu", "t", "class classdata pid pgid uid", "ignore help version", 0, false},
+    {"taskset", "", "ac", "", "all-tasks pid cpu-list help version", 1, false},
+    {"flock", "wEc", "sxunoF", "timeout wait conflict-exit-code command",
+     "shared exclusive unlock nonblock nonblocking close no-fork verbose help version", 1, false},
+    {"time", "fo", "apqv", "format output", "append portability quiet verbose help version", 0,
+     false},
+    {"strace", "oesSpPuEI", "fFkqrtTvVwxyzZcCdhD", "output trace signal attach",
+     "follow-forks output-separately summary-only summary help version", 0, false},
+    {"ltrace", "aeEnoplsuxX", "bcCdfhiLrStTvV", "", "", 0, false},
+    {"chrt", "", "abdefimoprRTPv", "",
+     "all-tasks batch deadline fifo idle max other pid reset-on-fork rr verbose help version", 1,
+     false},
 };
 
 const runner_row* runner_named(const std::string& name) {
@@ -416,10 +424,28 @@ const runner_row* runner_named(const std::string& name) {
     return nullptr;
 }
 
-bool long_takes_argument(const runner_row& row, const std::string& option) {
-    for (const char* const* name = row.long_with_argument; *name; ++name)
-        if (option == *name) return true;
-    return false;
+enum class long_option { unknown, plain, with_argument };
+
+// How a runner reads the long option `name` (its text between -- and =).
+// getopt_long takes an unambiguous shortening of one too (--ch for
+// --chdir), and ends the program on an ambiguous one.
+long_option read_long_option(const runner_row& row, std::string_view name) {
+    bool shortens_with = false;
+    bool shortens_plain = false;
+    const auto names = [&](std::string_view list, bool& shortens) {
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = std::min(list.find(' ', at), list.size());
+            const std::string_view option = list.substr(at, end - at);
+            if (option == name) return true;
+            if (option.substr(0, name.size()) == name) shortens = true;
+            at = end + 1;
+        }
+        return false;
+    };
+    if (names(row.long_with_argument, shortens_with)) return long_option::with_argument;
+    if (names(row.long_without, shortens_plain)) return long_option::plain;
+    if (shortens_with) return long_option::with_argument;
+    return shortens_plain ? long_option::plain : long_option::unknown;
 }
 
 // The option word words[i] of a runner, as getopt reads it: the index of
@@ -433,18 +459,26 @@ std::optional<std::size_t> option_end(const shell_words& words, std::size_t i,
         return std::nullopt;
     }
     const std::string& t = w.text;
+    const auto unknown = [&] {
+        r = construct(w,
+                      row.name + std::string(" ") + t + ", an option not known to run no command");
+        return std::nullopt;
+    };
     if (t[1] == '-') {
-        const std::string name = t.substr(0, t.find('='));
-        return t.find('=') == std::string::npos && long_takes_argument(row, name) ? i + 1 : i;
+        const std::size_t equals = t.find('=');
+        switch (read_long_option(row, std::string_view(t).substr(2, equals - 2))) {
+            case long_option::with_argument:
+                return equals == std::string::npos ? i + 1 : i;
+            case long_option::plain:
+                return i;
+            case long_option::unknown:
+                return unknown();
+        }
     }
     for (std::size_t k = 1; k < t.size(); ++k) {
         if (std::strchr(row.letters_with_argument, t[k]))
             return k + 1 == t.size() ? i + 1 : i;  // the rest of the word, or the next one
-        if (!std::strchr(row.letters_without, t[k])) {
-            r = construct(w, row.name + std::string(" ") + t +
-                                 ", an option not known to run no command");
-            return std::nullopt;
-        }
+        if (!std::strchr(row.letters_without, t[k])) return unknown();
     }
     return i;
 }
