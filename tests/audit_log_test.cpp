@@ -28,7 +28,7 @@ TEST(AuditLog, TextsAreEscapedAsJsonRequires) {
         {"K\xC3\xA4ytt\xC3\xA4j\xC3\xA4", "\"K\xC3\xA4ytt\xC3\xA4j\xC3\xA4\""},
         {"bad \xC3 byte \xFF", "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\""},
         {std::string("nul\0end", 7), "\"nul\\u0000end\""},
-        {"\xC2\x9B" "2J \xC2\x80 \xC2\xA0", "\"\\u009B2J \\u0080 \xC2\xA0\""},
+        {"\xC2\x9B[2J \xC2\x80 \xC2\xA0", "\"\\u009B[2J \\u0080 \xC2\xA0\""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.json, json_string(c.text)) << c.text;
 }
