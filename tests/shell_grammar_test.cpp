@@ -429,6 +429,8 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"timeout --fore 5 @", "place: name of a command"},
         {"env --argv0 x @", "place: name of a command"},
         {"nice --priority 5 @", "construct: nice --priority, an option not known"},
+        {"chrt -d -T 1000 0 @", "place: name of a command"},
+        {"chrt -P 1000 0 @", "place: name of a command"},
         {"sudo -g wheel @", "place: name of a command"},  // sudo not installed: its manual
         {"sudo -nu root @", "place: name of a command"},  // sudo not installed: its manual
         {"\"time\" @", "place: name of a command"},

@@ -413,7 +413,7 @@ const runner_row RUNNERS[] = {
     {"strace", "oesSpPuEI", "fFkqrtTvVwxyzZcCdhD", "output trace signal attach",
      "follow-forks output-separately summary-only summary help version", 0, false},
     {"ltrace", "aeEnoplsuxX", "bcCdfhiLrStTvV", "", "", 0, false},
-    {"chrt", "", "abdefimoprRTPv", "",
+    {"chrt", "TPD", "abdefimoprRv", "sched-runtime sched-period sched-deadline",
      "all-tasks batch deadline fifo idle max other pid reset-on-fork rr verbose help version", 1,
      false},
 };
