@@ -30,11 +30,14 @@ send Enter
 expect_screen "ret=0."
 
 # A value read from a file is one quoted word: its ';' starts no command.
+# The marker is looked for once the command has ended (the menu has
+# painted over its output): a touch after the echo would come later.
 send 2
 expect_screen "value:; touch marker"
-[[ -e $WORK/marker ]] && fail "the value ran as a command"
 send Enter
+wait_gone "value:; touch marker" || fail "the command's output stays after it"
 expect_screen "ret=0."
+[[ -e $WORK/marker ]] && fail "the value ran as a command"
 
 send q
 expect_screen "EXIT=0"
