@@ -212,7 +212,7 @@ void cut_at(std::string& text, const char* what) {
 
 void report_open_failures(const std::vector<open_attempt>& attempts) {
     for (const open_attempt& attempt : attempts)
-        std::fprintf(stderr, "valikko: cannot open '%s': %s\n", attempt.path.c_str(),
+        std::fprintf(stderr, "%s: cannot open '%s': %s\n", program_name(), attempt.path.c_str(),
                      attempt.why.c_str());
 }
 
@@ -222,10 +222,11 @@ void explain_an_empty_run(long keys_before) {
     if (keys_read() > keys_before || exit_requested()) return;
     MENU* start = find_menu(menu_table().menus, START_NAME);
     if (!start)
-        std::fprintf(stderr, "valikko: the script has no start section [] (a section named [])\n");
+        std::fprintf(stderr, "%s: the script has no start section [] (a section named [])\n",
+                     program_name());
     else if (start->choosable == 0)
-        std::fprintf(stderr, "valikko: the start section %s has no item with keys to choose\n",
-                     cp437_to_terminal(decoded_text(start->name).c_str()).c_str());
+        std::fprintf(stderr, "%s: the start section %s has no item with keys to choose\n",
+                     program_name(), cp437_to_terminal(decoded_text(start->name).c_str()).c_str());
 }
 
 // Each value on a line of its own, in the locale's characters, as a System
@@ -236,7 +237,8 @@ void print_variables(const std::vector<std::string>& names) {
         const std::string cp437_name = locale_text_to_cp437(name);
         const char* value = name.empty() ? nullptr : get_variable(cp437_name.c_str());
         if (!value) {
-            std::fprintf(stderr, "valikko: --print: there is no variable '%s'\n", name.c_str());
+            std::fprintf(stderr, "%s: --print: there is no variable '%s'\n", program_name(),
+                         name.c_str());
             std::putchar('\n');
             continue;
         }
