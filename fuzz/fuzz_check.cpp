@@ -1,7 +1,8 @@
 // The script checker: the input is a menu script, checked with the demo
-// application's table. Every finding must be one line about the file, and
-// the result 0 (clean) or 1 (findings): an input is never too large to read;
-// one that holds a NUL byte is no script (2, and no finding).
+// application's table. Every finding must be one line about the file, with
+// no control byte in it, and the result 0 (clean) or 1 (findings): an input
+// is never too large to read; one that holds a NUL byte is no script (2, and
+// no finding).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,13 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (result != 0 && result != 1) std::abort();
     if ((result == 0) != (length == 0)) std::abort();
-    // Each line names the file, and the output ends with a line end.
+    // Each line names the file, and the output ends with a line end. The
+    // script text a finding quotes is shown: no control byte reaches the
+    // terminal.
     const std::string text(output, length);
     std::free(output);
     for (std::size_t at = 0; at < text.size();) {
         if (text.compare(at, name.size() + 1, name + ":") != 0) std::abort();
         const std::size_t end = text.find('\n', at);
         if (end == std::string::npos) std::abort();
+        for (std::size_t i = at; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c == 0x7F) std::abort();
+        }
         at = end + 1;
     }
     return 0;
