@@ -363,6 +363,11 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"x=@; PS4='$((x))'; set -x; :", "construct: $ or ` in an assignment to PS4"},
         {"x=@; export x; BASH_ENV='$((x))' bash -c :",
          "construct: $ or ` in an assignment to BASH_ENV"},
+        {"x=@; export \"PS4=\\$(eval \\\"\\$x\\\")\"; set -x; :",
+         "construct: $ or ` in the value of PS4"},
+        // A name bash does not take ends nothing: the words after it count.
+        {"export \x8e=1 PS4=@; set -x; :", "place: in the value of PS4"},
+        {"readonly 1=2 LD_PRELOAD=@", "place: in the value of LD_PRELOAD"},
         // bash's set -k makes a NAME=VALUE argument an assignment.
         {"set -k; bash -c : BASH_ENV=@", "construct: set -k"},
         // bash's brace expansion makes the command word two words.

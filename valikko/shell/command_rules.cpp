@@ -179,16 +179,20 @@ command_refusal check_literal_builtin(const shell_words& words, std::size_t at) 
     return {};
 }
 
-// export, readonly: NAME, NAME=VALUE or options.
+// export, readonly: NAME, NAME=VALUE or options; the builtin reads
+// NAME=VALUE once the quotes are gone ("PS4=...").
 command_refusal check_names_values(const shell_words& words, std::size_t at) {
     const std::string& name = words[at].text;
     for (std::size_t i = at + 1; i < words.size(); ++i) {
         const shell_word& w = words[i];
-        if (w.assignment > 0) {
-            const std::string variable = w.text.substr(0, w.assignment);
-            if (!is_identifier(variable)) return check_plain_name(w, name);
-            if (command_refusal r = check_value_for(variable, w, w.assignment + 1, "the value of "))
-                return r;
+        const std::size_t assigned = assigned_name(w);
+        if (assigned != std::string::npos) {
+            const std::string variable = w.text.substr(0, assigned);
+            const command_refusal r =
+                is_identifier(variable)
+                    ? check_value_for(variable, w, assigned + 1, "the value of ")
+                    : check_plain_name(w, name);
+            if (r) return r;
             continue;
         }
         if (w.reference)
