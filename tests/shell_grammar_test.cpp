@@ -197,6 +197,7 @@ TEST(ShellGrammar, ConstructsOutsideTheGrammarRefuseTheLine) {
         {"eval ls; echo @", "construct: eval"},
         {"trap 'eval \"$x\"' EXIT; echo @", "construct: in the code of trap"},
         {"trap \"$code\" EXIT; echo @", "construct: trap of code"},
+        {"x=@; trap -- 'eval \"$x\"' EXIT", "construct: in the code of trap"},
         {"alias l=ls; echo @", "construct: alias"},
         {". ./lib; echo @", "construct: ."},
         {"declare -i n; echo @", "construct: declare"},

@@ -294,9 +294,11 @@ command_refusal check_printf(const shell_words& words, std::size_t at) {
 command_refusal check_trap(const shell_words& words, std::size_t at, const code_reader& read_code) {
     if (const shell_word* w = first_reference(words, at + 1))
         return refusal(refusal_cause::second_shell, *w, "in code that trap runs");
-    if (at + 1 >= words.size()) return {};
-    const shell_word& code = words[at + 1];
-    if (is_option(code) || is(code, "-") || is(code, "--")) return {};
+    std::size_t i = at + 1;
+    if (i < words.size() && is(words[i], "--")) ++i;
+    if (i >= words.size()) return {};
+    const shell_word& code = words[i];
+    if (is_option(code) || is(code, "-")) return {};
     if (!code.literal()) return construct(code, "trap of code that comes from an expansion");
     const shell_analysis inside = read_code(code.text);
     if (inside.accepted()) return {};
