@@ -619,12 +619,6 @@ std::string program_name(const shell_word& w) {
 bool could_be_any_program(const shell_word& w) {
     return w.glob || (w.literal() && w.text.rfind("/proc/", 0) == 0);
 }
-template <std::size_t N>
-bool in_list(const std::string& name, const char* const (&list)[N]) {
-    for (const char* entry : list)
-        if (name == entry) return true;
-    return false;
-}
 bool is_shell(const shell_word& w) {
     const std::string program = program_name(w);
     return in_list(program, SHELLS) || (program.rfind("python", 0) == 0 && program.size() > 5);

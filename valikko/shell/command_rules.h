@@ -42,6 +42,14 @@ struct shell_word {
 };
 using shell_words = std::vector<shell_word>;
 
+// Whether `text` is one of the entries of `list`.
+template <std::size_t N>
+bool in_list(std::string_view text, const char* const (&list)[N]) {
+    for (const char* entry : list)
+        if (text == entry) return true;
+    return false;
+}
+
 // A refusal found in a command's words; cause none when there is none.
 struct command_refusal {
     refusal_cause cause = refusal_cause::none;

@@ -91,13 +91,6 @@ const char* const RESERVED[] = {
     "!",  "{",  "}",    "case",  "do",    "done", "elif", "else",     "esac",   "fi",     "for",
     "if", "in", "then", "until", "while", "[[",   "]]",   "function", "select", "coproc", "time"};
 
-template <std::size_t N>
-bool in_list(const std::string& text, const char* const (&list)[N]) {
-    for (const char* entry : list)
-        if (text == entry) return true;
-    return false;
-}
-
 bool is_plain(const shell_word& w) {
     return w.literal() && !w.quoted;
 }
