@@ -596,9 +596,6 @@ enum class code_use { none, standard_input, with_value };
 
 const char* const SHELLS[] = {"sh",   "bash", "dash",  "ksh",  "zsh",     "mksh",  "ash",
                               "yash", "posh", "rbash", "fish", "busybox", "toybox"};
-// Programs that read commands from their input, or run them from a line of
-// their arguments: in a later stage of a pipeline one would run what the
-// stages before it write.
 // Programs that read commands from their input, or run a line of their
 // arguments as one: in a later stage of a pipeline one would run what the
 // stages before it write.
