@@ -218,8 +218,7 @@ void report_open_failures(const std::vector<open_attempt>& attempts) {
 
 // Said when the run ended before any key was waited for: the usual
 // mistakes of a new script, which at run time simply end it.
-void explain_an_empty_run(long keys_before) {
-    if (keys_read() > keys_before || exit_requested()) return;
+void explain_an_empty_run() {
     MENU* start = find_menu(menu_table().menus, START_NAME);
     if (!start)
         std::fprintf(stderr, "%s: the script has no start section [] (a section named [])\n",
@@ -250,11 +249,10 @@ void print_variables(const std::vector<std::string>& names) {
     std::fflush(stdout);
 }
 
-// Why a run ended, for the audit log.
-const char* end_reason(int status, bool idle, bool keys_ended) {
-    if (idle) return "idle";
-    if (keys_ended) return "keys_ended";
+// Why a run that came to its end ended, for the audit log.
+const char* end_reason(int status, bool keys_ended) {
     if (exit_requested()) return "exit";
+    if (keys_ended) return "keys_ended";
     return status == 0 ? "exit" : "error";
 }
 
@@ -365,7 +363,7 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
         return EXIT_IDLE;
     }
     const bool waited = keys_read() > keys_before || exit_requested();
-    explain_an_empty_run(keys_before);
+    if (!waited) explain_an_empty_run();
     print_variables(request.print_names);
     int status = run.result;
     if (request.exit_code) {
@@ -377,7 +375,7 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
             status = EXIT_KEYS_ENDED;
         }
     }
-    audit_end(status, end_reason(status, idle, keys_ended && !exit_requested()));
+    audit_end(status, end_reason(status, keys_ended));
     return status;
 }
 
