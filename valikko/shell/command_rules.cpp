@@ -143,6 +143,20 @@ const builtin_row* builtin_named(const std::string& name) {
     return nullptr;
 }
 
+// The word that command, builtin or exec at words[at] runs (words.size()
+// when none); none when it only describes one (command -v).
+std::optional<std::size_t> command_after_builtin(const shell_words& words, std::size_t at) {
+    const std::string& name = words[at].text;
+    std::size_t i = at + 1;
+    for (; i < words.size() && is_option(words[i]); ++i) {
+        const std::string& t = words[i].text;
+        if (name == "command" && t.find_first_of("vV") != std::string::npos) return std::nullopt;
+        if (name == "exec" && t.back() == 'a') ++i;  // exec -a NAME
+    }
+    if (i < words.size() && is(words[i], "--")) ++i;
+    return i;
+}
+
 command_refusal check_code_builtin(const shell_words& words, std::size_t at) {
     const std::string& name = words[at].text;
     if (const shell_word* w = first_reference(words, at + 1))
@@ -555,16 +569,9 @@ command_refusal check_builtin(const shell_words& words, std::size_t at, builtin_
             }
             return {};
         case builtin_kind::runs_command: {
-            std::size_t i = at + 1;
-            for (; i < words.size() && is_option(words[i]); ++i) {
-                const std::string& t = words[i].text;
-                if (words[at].text == "command" && t.find_first_of("vV") != std::string::npos)
-                    return {};  // only describes
-                if (words[at].text == "exec" && t.find('a') != std::string::npos && t.back() == 'a')
-                    ++i;  // exec -a NAME
-            }
-            if (i < words.size() && is(words[i], "--")) ++i;
-            return i < words.size() ? check_command_at(words, i, read_code) : command_refusal{};
+            const std::optional<std::size_t> command = command_after_builtin(words, at);
+            return command && *command < words.size() ? check_command_at(words, *command, read_code)
+                                                      : command_refusal{};
         }
     }
     return {};
@@ -867,14 +874,8 @@ void add_commands_at(const shell_words& words, std::size_t at, std::vector<std::
     const std::string& name = words[at].text;
     if (const builtin_row* row = builtin_named(name)) {
         if (row->kind != builtin_kind::runs_command) return;
-        std::size_t i = at + 1;
-        for (; i < words.size() && is_option(words[i]); ++i) {
-            const std::string& t = words[i].text;
-            if (name == "command" && t.find_first_of("vV") != std::string::npos) return;
-            if (name == "exec" && t.back() == 'a') ++i;  // exec -a NAME
-        }
-        if (i < words.size() && is(words[i], "--")) ++i;
-        add_commands_at(words, i, out);
+        if (const std::optional<std::size_t> command = command_after_builtin(words, at))
+            add_commands_at(words, *command, out);
         return;
     }
     if (base_name(name) == "find") {
