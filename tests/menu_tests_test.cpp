@@ -5,7 +5,10 @@
 // scratch directory.
 #include "menu_tests.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,8 +139,7 @@ TEST_F(MenuTestsTest, FailuresSayWhatWasExpectedAndWhatWasFound) {
          "runs: \"echo Hei Liisa\" did not run; ran \"echo Hei Matti\""},
         {"runs: echo Hei Matti\n", "runs: \"echo Hei Matti\" did not run; nothing ran"},
         // A FAIL is one line: the line feeds of a line that ran are its glyphs.
-        {"keys: 5\nruns: cat\n",
-         "runs: \"cat\" did not run; ran \"cat <<E\u25D9x\u25D9E\"\n"},
+        {"keys: 5\nruns: cat\n", "runs: \"cat\" did not run; ran \"cat <<E\u25D9x\u25D9E\"\n"},
         {"keys: 34\nruns: touch luotu\nruns: echo Hei Matti\n",
          "runs: \"echo Hei Matti\" ran only before \"touch luotu\"; ran \"echo Hei Matti\", "
          "\"touch luotu\""},
@@ -256,6 +258,35 @@ TEST_F(MenuTestsTest, ATestFileAndItsScriptAreFoundFromTheFilesDirectory) {
     const outcome o = run("", {"sub/deeper/t.tests"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
+// Each file's directory is left for the one the tests were started in, also
+// when that one may not be read (mode 0311): the next file is found from it.
+TEST_F(MenuTestsTest, TheNextFileIsFoundFromAStartingDirectoryThatCannotBeRead) {
+    for (const std::string d : {"a", "b"}) {
+        std::filesystem::create_directories("start/" + d);
+        write_file("start/" + d + "/menu.mnu", SCRIPT);
+        write_file("start/" + d + "/t.tests", "script: menu.mnu\ntest: " + d + "\nscreen: Nimi\n");
+    }
+    ASSERT_EQ(0, chmod(here.path().c_str(), 0711));
+    ASSERT_EQ(0, chmod("start", 0311));
+    const pid_t child = fork();
+    if (child == 0) {
+        // Root reads every directory: the tests run as nobody.
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        if (chdir("start") != 0) _exit(91);
+        FILE* out = std::fopen("/dev/null", "w");
+        std::string a = "a/t.tests", b = "b/t.tests";
+        _exit(run_menu_tests({a.data(), b.data()}, nullptr, false, out, out));
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(0, chmod("start", 0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: the second file was looked for in the first's directory";
 }
 
 TEST_F(MenuTestsTest, EachTestStartsAFreshEngine) {

@@ -574,9 +574,12 @@ std::optional<std::string> script_trouble(const std::string& script, const APP_F
 // The working directory while a file's tests run: the file's own.
 class working_directory {
    public:
+    // O_PATH: the way back needs no right to read the directory. Without a
+    // way back the directory is not entered (the next file's path would be
+    // taken from the wrong one).
     explicit working_directory(const std::string& directory)
-        : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        entered_ = chdir(directory.c_str()) == 0;
+        : previous_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        entered_ = previous_ >= 0 && chdir(directory.c_str()) == 0;
     }
     ~working_directory() {
         if (previous_ >= 0) {
