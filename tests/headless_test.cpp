@@ -160,6 +160,8 @@ TEST_F(HeadlessTest, UsageErrors) {
     } cases[] = {
         {"--keys 1 --clock 'joulu' menu",
          "valikko: --clock needs YYYY-MM-DD HH:MM:SS, not 'joulu'\n"},
+        {"--keys 1 --clock '2026-12-24 12:-5:00' menu",
+         "valikko: --clock needs YYYY-MM-DD HH:MM:SS, not '2026-12-24 12:-5:00'\n"},
         {"--keys '<Enterr>' menu",
          "valikko: --keys: '<' starts no key name (write <lt> for the character)\n"},
         {"--keys '\xe4' menu", "valikko: --keys: a byte that is not UTF-8\n"},
