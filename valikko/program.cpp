@@ -153,7 +153,10 @@ std::size_t application_options(const identity& who) {
 // A help text with the program's name for each %1$s in it.
 std::string with_name(const char* text, const char* name) {
     std::string out = text ? text : "";
-    for (std::size_t at; (at = out.find("%1$s")) != std::string::npos;) out.replace(at, 4, name);
+    // On after the name put in, which may hold %1$s itself.
+    for (std::size_t at = 0; (at = out.find("%1$s", at)) != std::string::npos;
+         at += std::strlen(name))
+        out.replace(at, 4, name);
     return out;
 }
 
