@@ -443,6 +443,8 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"command time @", "place: name of a command"},
         {"exec -la x @", "place: name of a command"},
         {"jobs -x @", "place: name of a command"},
+        {"find . -exec @ {} ;", "place: name of a command"},
+        {"find . -name x -exec rm {} + -execdir env @ \\;", "place: name of a command"},
         // Bytes 0x80-0xFF the shell reads otherwise than the reader. In a
         // Latin-1 locale bash takes the letter as a name's: an assignment,
         // and eval the command.

@@ -536,6 +536,24 @@ std::optional<std::size_t> command_run_by(const shell_words& words, std::size_t 
     return words.size();
 }
 
+// The commands that find at words[at] runs: each as the first and the end
+// of its words, after -exec, -execdir, -ok or -okdir up to ; or {} +.
+std::vector<std::pair<std::size_t, std::size_t>> find_actions(const shell_words& words,
+                                                              std::size_t at) {
+    static const char* const ACTIONS[] = {"-exec", "-execdir", "-ok", "-okdir"};
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t i = at + 1; i + 1 < words.size(); ++i) {
+        if (!words[i].literal() || !in_list(words[i].text, ACTIONS)) continue;
+        std::size_t end = i + 1;
+        while (end < words.size() && !is(words[end], ";") &&
+               !(is(words[end], "+") && is(words[end - 1], "{}")))
+            ++end;
+        out.emplace_back(i + 1, end);
+        i = end;
+    }
+    return out;
+}
+
 command_refusal check_command_at(const shell_words& words, std::size_t at,
                                  const code_reader& read_code);
 
@@ -588,6 +606,14 @@ command_refusal check_command_at(const shell_words& words, std::size_t at,
     if (const builtin_row* row = builtin_named(name.text))
         return check_builtin(words, at, row->kind, read_code);
     if (name.glob) return construct(name, "a pattern as a command name");
+    if (base_name(name.text) == "find") {
+        for (const auto& [first, end] : find_actions(words, at)) {
+            const shell_words command(words.begin() + static_cast<std::ptrdiff_t>(first),
+                                      words.begin() + static_cast<std::ptrdiff_t>(end));
+            if (command_refusal r = check_command_at(command, 0, read_code)) return r;
+        }
+        return {};
+    }
     if (const runner_row* row = runner_named(base_name(name.text))) {
         command_refusal r;
         const std::optional<std::size_t> command = command_run_by(words, at, *row, r);
@@ -866,8 +892,6 @@ bool names_a_shell(const shell_words& words) {
 
 namespace {
 
-const char* const FIND_ACTIONS[] = {"-exec", "-execdir", "-ok", "-okdir"};
-
 void add_commands_at(const shell_words& words, std::size_t at, std::vector<std::size_t>& out) {
     if (at >= words.size() || !words[at].literal() || words[at].text.empty()) return;
     out.push_back(at);
@@ -879,9 +903,8 @@ void add_commands_at(const shell_words& words, std::size_t at, std::vector<std::
         return;
     }
     if (base_name(name) == "find") {
-        for (std::size_t i = at + 1; i + 1 < words.size(); ++i)
-            if (words[i].literal() && in_list(words[i].text, FIND_ACTIONS))
-                add_commands_at(words, i + 1, out);
+        for (const auto& action : find_actions(words, at))
+            add_commands_at(words, action.first, out);
         return;
     }
     if (const runner_row* row = runner_named(base_name(name))) {
