@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "script/codes.h"  // find_closing
-
 constexpr int EXPAND_BUFFER_SIZE = 1000;  // an expanded text holds at most 999
 constexpr int EXPAND_MAX_PASSES = 64;     // a self-referring value cannot hang
 // References inside variable names nest expansions; a value can bring such
