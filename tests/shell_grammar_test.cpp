@@ -390,6 +390,12 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"echo @ | BASH_ENV=/dev/stdin bash -c :", "construct: reading from a pipe"},
         {"echo @ | rbash", "construct: reading from a pipe"},
         {"echo @ | sudo -s", "construct: reading from a pipe"},  // sudo not installed: its manual
+        // A shell given a file a value names, by another descriptor or later.
+        {"sh /dev/stdin < @", "construct: a shell that reads its commands from a file"},
+        {"sh 3<@ /dev/fd/3", "construct: a shell that reads its commands from a file"},
+        {"exec 3<@; sh <&3", "construct: exec, which keeps a file a value may name open"},
+        {"exec <@; sh", "construct: exec, which keeps a file a value may name open"},
+        {"{ exec 3<&0; } <@; sh <&3", "construct: a shell that reads its commands from a file"},
         // Second shells not seen as such.
         {"rbash -c 'echo @'", "second: second shell"},
         {"/proc/self/exe -c 'echo @'", "second: second shell"},

@@ -922,9 +922,14 @@ std::vector<std::size_t> commands_run_by(const shell_words& words) {
     return out;
 }
 
-bool reads_code_from_input(const shell_words& words) {
-    command_refusal ignored;
-    return second_shell_use(
-               words, [](std::string_view) { return shell_analysis{}; }, ignored) ==
-           code_use::standard_input;
+bool keeps_redirections(const shell_words& words) {
+    for (std::size_t at = 0; at < words.size();) {
+        const builtin_row* row = words[at].literal() ? builtin_named(words[at].text) : nullptr;
+        if (!row || row->kind != builtin_kind::runs_command) return false;
+        const std::optional<std::size_t> command = command_after_builtin(words, at);
+        if (!command) return false;
+        if (*command >= words.size()) return words[at].text == "exec";
+        at = *command;
+    }
+    return false;
 }

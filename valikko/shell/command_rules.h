@@ -76,8 +76,9 @@ command_refusal check_simple_command(const shell_words& words, const code_reader
 // of them in a pipeline's later stage would read what the earlier ones
 // write as code.
 bool names_a_shell(const shell_words& words);
-// Whether the command is a shell that reads its commands from its input.
-bool reads_code_from_input(const shell_words& words);
+// Whether the command is exec with no command to run: what its
+// redirections open stays open for the commands after it.
+bool keeps_redirections(const shell_words& words);
 
 // Where in a simple command's words the commands it runs are named: its
 // own name (0), and each command that a word before it runs, as getopt

@@ -822,9 +822,16 @@ class reader {
         if (commands_ && !words.empty()) commands_->push_back(words);
         refuse(check_simple_command(
             words, [](std::string_view code) { return analyse_shell_code(code); }));
-        if (names_a_shell(words)) ++shells_named_;
-        if (input_from && reads_code_from_input(words))
-            unsafe(at, "a shell that reads its commands from a file a value may name");
+        // A shell given a file a value names may read it as code, by any
+        // descriptor (sh /dev/fd/3 3<FILE); exec with no command gives it
+        // to the commands after it (exec 3<FILE; sh <&3).
+        const bool keeps = keeps_redirections(words);
+        const bool reads_code = keeps || names_a_shell(words);
+        if (reads_code) ++shells_named_;
+        if (input_from && reads_code)
+            unsafe(at, keeps ? "exec, which keeps a file a value may name open for the commands "
+                               "after it"
+                             : "a shell that reads its commands from a file a value may name");
     }
 };
 
