@@ -416,7 +416,12 @@ int run_mode(const identity& who, command_line& line, char* argv0, const APP_FUN
     // A menu shell's script is the administrator's, also for a run in memory.
     std::string script;
     if (line.restricted) {
-        if (!choose_restricted_script(who, line, argv0, script)) return 1;
+        if (!choose_restricted_script(who, line, argv0, script)) {
+            // Recorded as a run that ends in error, as one whose script is missing is.
+            if (audit_enabled())
+                audit(audit_record("end").number("status", 1).text("reason", "error"));
+            return 1;
+        }
         line.run.lookup = script_lookup::as_named;
     }
     if (line.keys_given || line.screen) {

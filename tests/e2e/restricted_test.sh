@@ -297,6 +297,9 @@ for refused in "safe/writable.mnu:the file can be written by the user running th
     run_keys W as_nobody "$ROOT_DIR/bin/valikko" --restricted "${LOG[@]}" "$script"
     expect_status 1 "$script"
     expect_stderr "refusing '$script': ${refused#*:}" "$script"
+    tail -1 "$ROOT_DIR/home/log.jsonl" | grep -qF '"event":"end","user":"nobody"' &&
+        tail -1 "$ROOT_DIR/home/log.jsonl" | grep -qF '"status":1,"reason":"error"}' ||
+        check_failed "$script: the refused run is not recorded: $(tail -1 "$ROOT_DIR/home/log.jsonl")"
 done
 cases=$((cases + 1))
 run_keys "" as_nobody "$ROOT_DIR/bin/valikko" --restricted "${LOG[@]}" --keys W "$ROOT_DIR/open/menu.mnu"
