@@ -164,6 +164,10 @@ TEST_F(MenuTestsTest, AFailureAboutTheScreenNamesTheCommandThatShowsIt) {
                          "'2026-12-24 12:00:00' --screen menu.mnu\n"),
               std::string::npos)
         << o.out;
+    // A name that a shell would read otherwise is quoted.
+    write_file("my $(menu).mnu", SCRIPT);
+    const outcome named = run("script: my $(menu).mnu\ntest: t\nscreen: Ei ole\n");
+    EXPECT_NE(named.out.find("--screen 'my $(menu).mnu'\n"), std::string::npos) << named.out;
 }
 
 TEST_F(MenuTestsTest, EveryFailingCheckOfATestIsToldOnItsOneLine) {

@@ -397,13 +397,28 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// A word in single quotes, as a shell reads it back.
+std::string single_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A file's name as a shell reads it back: as it is when no character of it
+// means anything to a shell.
+std::string shell_word(const std::string& text) {
+    const char plain[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:=@%-";
+    if (!text.empty() && text.find_first_not_of(plain) == std::string::npos) return text;
+    return single_quoted(text);
+}
+
 // The command that shows a test's final screen, for a failure about it.
 std::string screen_command(const menu_test& test) {
-    std::string keys;
-    for (char c : test.keys_text) keys += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    std::string command = std::string(program_name()) + " --dry-run --keys '" + keys + "'";
-    if (test.clock) command += " --clock '" + *test.clock + "'";
-    return command + " --screen " + test.script_shown;
+    std::string command =
+        std::string(program_name()) + " --dry-run --keys " + single_quoted(test.keys_text);
+    if (test.clock) command += " --clock " + single_quoted(*test.clock);
+    return command + " --screen " + shell_word(test.script_shown);
 }
 
 // --- Comparing ---------------------------------------------------------------
