@@ -407,8 +407,7 @@ std::string single_quoted(const std::string& text) {
 // A file's name as a shell reads it back: as it is when no character of it
 // means anything to a shell.
 std::string shell_word(const std::string& text) {
-    const char plain[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:=@%-";
+    const char plain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:=@%-";
     if (!text.empty() && text.find_first_not_of(plain) == std::string::npos) return text;
     return single_quoted(text);
 }
