@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "test_support.h"
@@ -16,6 +17,28 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// --- An application's exception -------------------------------------------------
+
+int16_t throwing_function() {
+    throw std::runtime_error("the application's own");
+}
+
+// It goes through the run to the application, which may go on with the
+// engine: the run's console, gone with the run, is not left set.
+TEST(HeadlessRun, AnApplicationsExceptionLeavesNoConsoleOfTheRunSet) {
+    reset_engine();
+    scratch_directory dir{"headless_exception"};
+    write_file("menu.mnu", "[]\nA|A|Heita\n");
+    const APP_FUNC app[] = {{"Heita", 0, throwing_function}, {nullptr, 0, nullptr}};
+    run_request run;
+    run.dry_run = true;  // no letting go of the test's terminal
+    headless_request headless;
+    headless.keys = {'A'};
+    EXPECT_THROW(run_headless("menu.mnu", app, run, headless), std::runtime_error);
+    EXPECT_FALSE(console_set());
+    reset_engine();
+}
 
 // --- The screen as text -------------------------------------------------------
 

@@ -324,6 +324,12 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
         terminal->set_idle_timeout(engine().settings.idle_seconds);
         set_console(&*terminal);
     }
+    // The terminal given back and the run's console let go, also before an
+    // application's own exception goes on to it.
+    const auto end_of_run_console = [&] {
+        if (terminal) terminal->restore();
+        if (terminal || given) set_console(nullptr);
+    };
     bool out_of_memory = false;
     bool keys_ended = false;
     bool idle = false;
@@ -340,12 +346,11 @@ int run_loaded_script(MENU_RUN& run, int16_t code, const std::vector<open_attemp
         unrecorded = failed.error ? failed.error : EIO;
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
+    } catch (...) {
+        end_of_run_console();
+        throw;
     }
-    if (terminal) {
-        terminal->restore();
-        set_console(nullptr);
-    }
-    if (given) set_console(nullptr);
+    end_of_run_console();
     if (out_of_memory) {
         audit_end(LOAD_OUT_OF_MEMORY, "error");
         return report_out_of_memory();
