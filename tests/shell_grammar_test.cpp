@@ -407,6 +407,18 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"sg root 'echo @'", "second: second shell"},
         {"tmux new-session -d 'echo @'", "second: second shell"},
         {"sudo --shell ls @", "second: second shell"},  // sudo not installed: its manual
+        // Literal code another program hands a shell, reading a value kept
+        // in a variable.
+        {"x=@; export x; su -c 'eval \"$x\"'", "construct: in the code of su: eval"},
+        {"export x=@; su -c'eval \"$x\"'", "construct: in the code of su: eval"},
+        {"export x=@; script -qc 'eval \"$x\"' /dev/null", "construct: in the code of script"},
+        {"export x=@; flock /tmp/l -c 'printenv x | sh'", "construct: in the code of flock"},
+        {"export y=@; watch sh '-c \"$y\"'", "construct: in the code of watch"},
+        {"export x=@; env -S 'sh -c ${x}'", "construct: in the code of env"},
+        {"export x=@; sudo -s 'eval \"$x\"'", "construct: in the code of sudo"},
+        {"export x=@; tmux new 'eval \"$x\"'", "construct: in the code of tmux"},
+        {"export x=@; tmux new -s '#' sh '-c \"$x\"'", "construct: a comment in the code of tmux"},
+        {"export LC_x=@; ssh -o SendEnv=LC_x h 'eval \"$LC_x\"'", "construct: in the code of ssh"},
         // A value that chooses the program, or a shell's option or script.
         {"sh @", "place: as the script of sh"},
         {"sh -e @", "place: as the script of sh"},

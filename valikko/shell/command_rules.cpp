@@ -657,6 +657,48 @@ bool any_tainted(const shell_words& w, std::size_t from, std::size_t to) {
     return first_tainted(w, from, to) != nullptr;
 }
 
+// Literal code a program hands a second shell: read as the line is.
+bool code_refused(std::string_view code, const shell_word& at, const std::string& program,
+                  const code_reader& read_code, command_refusal& why) {
+    const shell_analysis inside = read_code(code);
+    if (inside.accepted()) return false;
+    why = construct(at, "in the code of " + program + ": " + inside.what);
+    return true;
+}
+
+// A comment in text a program joins from its words: a word before the code
+// (tmux's -s NAME) could hide what follows it from the reading.
+bool holds_a_comment(std::string_view code) {
+    for (std::size_t i = code.find('#'); i != std::string_view::npos; i = code.find('#', i + 1))
+        if (i == 0 || (code[i - 1] && std::strchr(" \t\n;&|()<>", code[i - 1]))) return true;
+    return false;
+}
+
+// The words w[from..to) that the program at w[s] hands a second shell as
+// code: no value may stand in them, and the literal ones are read as the
+// line is, each alone (where among them the code begins is the program's to
+// say) and all joined with blanks, as the program joins them. A word from
+// names in capitals is the caller's.
+code_use code_words_use(const shell_words& w, std::size_t s, std::size_t from, std::size_t to,
+                        const code_reader& read_code, command_refusal& why) {
+    if (any_tainted(w, from, to)) return code_use::with_value;
+    const std::string program = program_name(w[s]);
+    std::string joined;
+    for (std::size_t j = from; j < to && j < w.size(); ++j) {
+        if (!w[j].literal()) continue;
+        if (code_refused(w[j].text, w[j], program, read_code, why)) return code_use::with_value;
+        if (!joined.empty()) joined += ' ';
+        joined += w[j].text;
+    }
+    if (joined.empty()) return code_use::none;
+    if (holds_a_comment(joined)) {
+        why = construct(w[from], "a comment in the code of " + program + ", which joins its words");
+        return code_use::with_value;
+    }
+    return code_refused(joined, w[from], program, read_code, why) ? code_use::with_value
+                                                                  : code_use::none;
+}
+
 // A shell named at w[s]: its options, its -c command string and its script
 // must not come from a value; a literal command string is read as the line
 // is; no command string and no script: it reads its input.
@@ -688,12 +730,9 @@ code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_
         if (j >= w.size()) return code_use::none;
         if (w[j].tainted) return code_use::with_value;
         if (!w[j].literal()) return code_use::none;  // capitals only: the caller's
-        const shell_analysis inside = read_code(w[j].text);
-        if (!inside.accepted()) {
-            why = construct(w[j], "in the code of " + program_name(w[s]) + " -c: " + inside.what);
-            return code_use::with_value;
-        }
-        return code_use::none;
+        return code_refused(w[j].text, w[j], program_name(w[s]) + " -c", read_code, why)
+                   ? code_use::with_value
+                   : code_use::none;
     }
     if (standard_input) return code_use::standard_input;
     // The script it runs: a value must not choose it.
@@ -709,15 +748,24 @@ code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_
 
 // su or runuser named at w[s]: the command of -c, --command or
 // --session-command; without one it starts a shell that reads its input.
-code_use su_use(const shell_words& w, std::size_t s) {
+code_use su_use(const shell_words& w, std::size_t s, const code_reader& read_code,
+                command_refusal& why) {
+    // The command attached to its option word, from `at` on.
+    const auto attached = [&](std::size_t j, std::size_t at) {
+        if (w[j].tainted) return code_use::with_value;
+        return code_refused(std::string_view(w[j].text).substr(at), w[j], program_name(w[s]),
+                            read_code, why)
+                   ? code_use::with_value
+                   : code_use::none;
+    };
     for (std::size_t j = s + 1; j < w.size(); ++j) {
         const std::string& t = w[j].text;
         if (w[j].tainted && j > s && (t.empty() || t[0] == '-')) return code_use::with_value;
         if (t.size() < 2 || t[0] != '-') continue;
         if (t == "--command" || t == "--session-command" || t == "-c")
-            return any_tainted(w, j + 1, j + 2) ? code_use::with_value : code_use::none;
+            return code_words_use(w, s, j + 1, j + 2, read_code, why);
         if (t.rfind("--command=", 0) == 0 || t.rfind("--session-command=", 0) == 0)
-            return w[j].tainted ? code_use::with_value : code_use::none;
+            return attached(j, t.find('=') + 1);
         if (t[1] == '-') continue;
         const std::size_t c = t.find('c');
         if (c == std::string::npos) {
@@ -725,9 +773,8 @@ code_use su_use(const shell_words& w, std::size_t s) {
             continue;
         }
         // -c COMMAND, or the command attached: -cCOMMAND, -lcCOMMAND
-        const bool attached = c + 1 < t.size();
-        return any_tainted(w, attached ? j : j + 1, attached ? j + 1 : j + 2) ? code_use::with_value
-                                                                              : code_use::none;
+        if (c + 1 < t.size()) return attached(j, c + 1);
+        return code_words_use(w, s, j + 1, j + 2, read_code, why);
     }
     return code_use::standard_input;
 }
@@ -736,7 +783,8 @@ code_use su_use(const shell_words& w, std::size_t s) {
 // into the remote shell's command line; a value where the host or an option
 // stands, without -- before it, may be an option that runs a command
 // (-oProxyCommand=...).
-code_use ssh_use(const shell_words& w, std::size_t s) {
+code_use ssh_use(const shell_words& w, std::size_t s, const code_reader& read_code,
+                 command_refusal& why) {
     std::size_t j = s + 1;
     for (; j < w.size() && is_option(w[j]); ++j) {
         const std::string& t = w[j].text;
@@ -753,12 +801,7 @@ code_use ssh_use(const shell_words& w, std::size_t s) {
     }
     if (program_name(w[s]) != "ssh") return code_use::none;
     if (j + 1 >= w.size()) return j < w.size() ? code_use::standard_input : code_use::none;
-    return any_tainted(w, j + 1, w.size()) ? code_use::with_value : code_use::none;
-}
-
-// Programs that join their arguments into a line for a shell.
-code_use joining_use(const shell_words& w, std::size_t s) {
-    return any_tainted(w, s + 1, w.size()) ? code_use::with_value : code_use::none;
+    return code_words_use(w, s, j + 1, w.size(), read_code, why);
 }
 
 // Whether an option word after w[s] holds the flag letter (script -qc).
@@ -786,22 +829,20 @@ code_use use_at(const shell_words& w, std::size_t s, const code_reader& read_cod
     if (could_be_any_program(w[s]) && s + 1 < w.size() && is_option(w[s + 1]) &&
         w[s + 1].text.find('c') != std::string::npos)
         return shell_use(w, s, read_code, why);
-    if (program == "su" || program == "runuser") return su_use(w, s);
-    if (program == "ssh" || program == "scp" || program == "sftp") return ssh_use(w, s);
-    if (program == "watch" && !has_flag(w, s, 'x') && !has_long(w, s, "--exec"))
-        return joining_use(w, s);
-    if (program == "sg" || program == "tmux" || program == "screen" || program == "parallel")
-        return joining_use(w, s);
-    if ((program == "script" || program == "flock") && has_flag(w, s, 'c'))
-        return joining_use(w, s);
-    if ((program == "sudo" || program == "doas") &&
-        (has_flag(w, s, 's') || has_flag(w, s, 'i') || has_long(w, s, "--shell") ||
-         has_long(w, s, "--login")))
-        return any_tainted(w, s + 1, w.size()) ? code_use::with_value : code_use::standard_input;
-    if (program == "env" && (has_flag(w, s, 'S') || has_long(w, s, "--split-string")))
-        return joining_use(w, s);
-    if (program == "rsync" && (has_flag(w, s, 'e') || has_long(w, s, "--rsh")))
-        return joining_use(w, s);
+    if (program == "su" || program == "runuser") return su_use(w, s, read_code, why);
+    if (program == "ssh" || program == "scp" || program == "sftp")
+        return ssh_use(w, s, read_code, why);
+    // Programs that join their arguments into a line for a shell.
+    const bool joins =
+        (program == "watch" && !has_flag(w, s, 'x') && !has_long(w, s, "--exec")) ||
+        program == "sg" || program == "tmux" || program == "screen" || program == "parallel" ||
+        ((program == "script" || program == "flock") && has_flag(w, s, 'c')) ||
+        ((program == "sudo" || program == "doas") &&
+         (has_flag(w, s, 's') || has_flag(w, s, 'i') || has_long(w, s, "--shell") ||
+          has_long(w, s, "--login"))) ||
+        (program == "env" && (has_flag(w, s, 'S') || has_long(w, s, "--split-string"))) ||
+        (program == "rsync" && (has_flag(w, s, 'e') || has_long(w, s, "--rsh")));
+    if (joins) return code_words_use(w, s, s + 1, w.size(), read_code, why);
     rest = false;
     return code_use::none;
 }
