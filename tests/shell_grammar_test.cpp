@@ -414,6 +414,7 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"export x=@; script -qc 'eval \"$x\"' /dev/null", "construct: in the code of script"},
         {"export x=@; flock /tmp/l -c 'printenv x | sh'", "construct: in the code of flock"},
         {"export y=@; watch sh '-c \"$y\"'", "construct: in the code of watch"},
+        {"export x=@; watch sh '-c \"$x\"'", "construct: in the code of watch"},  // not -x
         {"export x=@; env -S 'sh -c ${x}'", "construct: in the code of env"},
         {"export x=@; sudo -s 'eval \"$x\"'", "construct: in the code of sudo"},
         {"export x=@; tmux new 'eval \"$x\"'", "construct: in the code of tmux"},
@@ -461,6 +462,8 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"command time @", "place: name of a command"},
         {"exec -la x @", "place: name of a command"},
         {"jobs -x @", "place: name of a command"},
+        {"watch -x @", "place: name of a command"},
+        {"watch -n 1 -x env @", "place: name of a command"},
         {"find . -exec @ {} ;", "place: name of a command"},
         {"find . -name x -exec rm {} + -execdir env @ \\;", "place: name of a command"},
         // Bytes 0x80-0xFF the shell reads otherwise than the reader. In a

@@ -554,6 +554,28 @@ std::vector<std::pair<std::size_t, std::size_t>> find_actions(const shell_words&
     return out;
 }
 
+// watch runs its command line with sh -c, or with exec after -x.
+const runner_row WATCH = {"watch",
+                          "nq",
+                          "bcdegptwxhv",
+                          "interval equexit",
+                          "beep color differences errexit chgexit precise no-title no-wrap exec "
+                          "help version",
+                          0,
+                          false};
+
+// Whether watch at words[at] runs its command with exec (-x written out
+// among its options), and where the command is.
+bool watch_execs(const shell_words& words, std::size_t at, std::size_t& command) {
+    command_refusal unread;
+    const std::optional<std::size_t> found = command_run_by(words, at, WATCH, unread);
+    if (!found) return false;
+    command = *found;
+    for (std::size_t i = at + 1; i < command; ++i)
+        if (is(words[i], "-x") || is(words[i], "--exec")) return true;
+    return false;
+}
+
 command_refusal check_command_at(const shell_words& words, std::size_t at,
                                  const code_reader& read_code);
 
@@ -606,6 +628,10 @@ command_refusal check_command_at(const shell_words& words, std::size_t at,
     if (const builtin_row* row = builtin_named(name.text))
         return check_builtin(words, at, row->kind, read_code);
     if (name.glob) return construct(name, "a pattern as a command name");
+    std::size_t watched = 0;
+    if (base_name(name.text) == "watch" && watch_execs(words, at, watched) &&
+        watched < words.size())
+        return check_command_at(words, watched, read_code);
     if (base_name(name.text) == "find") {
         for (const auto& [first, end] : find_actions(words, at)) {
             const shell_words command(words.begin() + static_cast<std::ptrdiff_t>(first),
@@ -833,9 +859,10 @@ code_use use_at(const shell_words& w, std::size_t s, const code_reader& read_cod
     if (program == "ssh" || program == "scp" || program == "sftp")
         return ssh_use(w, s, read_code, why);
     // Programs that join their arguments into a line for a shell.
+    std::size_t watched = 0;
     const bool joins =
-        (program == "watch" && !has_flag(w, s, 'x') && !has_long(w, s, "--exec")) ||
-        program == "sg" || program == "tmux" || program == "screen" || program == "parallel" ||
+        (program == "watch" && !watch_execs(w, s, watched)) || program == "sg" ||
+        program == "tmux" || program == "screen" || program == "parallel" ||
         ((program == "script" || program == "flock") && has_flag(w, s, 'c')) ||
         ((program == "sudo" || program == "doas") &&
          (has_flag(w, s, 's') || has_flag(w, s, 'i') || has_long(w, s, "--shell") ||
