@@ -651,7 +651,10 @@ command_refusal check_command_at(const shell_words& words, std::size_t at,
 
 // --- Second shells ---------------------------------------------------------
 
-enum class code_use { none, standard_input, with_value };
+// Whether a program hands text with a value to a second shell as code. One
+// that reads its commands from its input is a pipeline's concern
+// (names_a_shell) and a redirection's.
+enum class code_use { none, with_value };
 
 const char* const SHELLS[] = {"sh",   "bash", "dash",  "ksh",  "zsh",     "mksh",  "ash",
                               "yash", "posh", "rbash", "fish", "busybox", "toybox"};
@@ -760,7 +763,7 @@ code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_
                    ? code_use::with_value
                    : code_use::none;
     }
-    if (standard_input) return code_use::standard_input;
+    if (standard_input) return code_use::none;  // -s: the words are parameters
     // The script it runs: a value must not choose it.
     if (j < w.size()) {
         if (!w[j].tainted) return code_use::none;
@@ -769,7 +772,7 @@ code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_
                           ", where a value would choose the code it runs");
         return code_use::with_value;
     }
-    return code_use::standard_input;
+    return code_use::none;  // it reads its input
 }
 
 // su or runuser named at w[s]: the command of -c, --command or
@@ -802,7 +805,7 @@ code_use su_use(const shell_words& w, std::size_t s, const code_reader& read_cod
         if (c + 1 < t.size()) return attached(j, c + 1);
         return code_words_use(w, s, j + 1, j + 2, read_code, why);
     }
-    return code_use::standard_input;
+    return code_use::none;  // it reads its input
 }
 
 // ssh named at w[s] (or scp, sftp): every argument after the host is joined
@@ -826,7 +829,6 @@ code_use ssh_use(const shell_words& w, std::size_t s, const code_reader& read_co
         return code_use::with_value;
     }
     if (program_name(w[s]) != "ssh") return code_use::none;
-    if (j + 1 >= w.size()) return j < w.size() ? code_use::standard_input : code_use::none;
     return code_words_use(w, s, j + 1, w.size(), read_code, why);
 }
 
