@@ -179,17 +179,20 @@ command_refusal check_plain_name(const shell_word& w, const std::string& builtin
     return construct(w, builtin + " of a name with a subscript, which bash evaluates");
 }
 
+// A word where `builtin` takes a name (a `noun` of its): written out, with
+// no subscript.
+command_refusal check_name_word(const shell_word& w, const std::string& builtin, const char* noun) {
+    if (w.reference)
+        return refusal(refusal_cause::name_position, w,
+                       "where " + builtin + " takes a variable name");
+    if (w.tainted) return construct(w, builtin + " of a " + noun + " that may carry a value");
+    return check_plain_name(w, builtin);
+}
+
 // unset, wait: names, numbers and options, written out.
 command_refusal check_literal_builtin(const shell_words& words, std::size_t at) {
-    const std::string& name = words[at].text;
-    for (std::size_t i = at + 1; i < words.size(); ++i) {
-        const shell_word& w = words[i];
-        if (w.reference)
-            return refusal(refusal_cause::name_position, w,
-                           "where " + name + " takes a variable name");
-        if (w.tainted) return construct(w, name + " of a word that may carry a value");
-        if (command_refusal r = check_plain_name(w, name)) return r;
-    }
+    for (std::size_t i = at + 1; i < words.size(); ++i)
+        if (command_refusal r = check_name_word(words[i], words[at].text, "word")) return r;
     return {};
 }
 
@@ -207,13 +210,9 @@ command_refusal check_names_values(const shell_words& words, std::size_t at) {
                     ? check_value_for(variable, w, assigned + 1, "the value of ")
                     : check_plain_name(w, name);
             if (r) return r;
-            continue;
+        } else if (command_refusal r = check_name_word(w, name, "name")) {
+            return r;
         }
-        if (w.reference)
-            return refusal(refusal_cause::name_position, w,
-                           "where " + name + " takes a variable name");
-        if (w.tainted) return construct(w, name + " of a name that may carry a value");
-        if (command_refusal r = check_plain_name(w, name)) return r;
     }
     return {};
 }
