@@ -2,7 +2,7 @@
 // in the form the reference's place takes.
 #include "shell/shell_line.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -16,7 +16,10 @@ extern char** environ;
 
 namespace {
 
-const char VALUE_PREFIX[] = "VALIKKO_VALUE_";
+// The environment variable of the line's value i (from 0).
+std::string value_name(std::size_t i) {
+    return "VALIKKO_VALUE_" + std::to_string(i + 1);
+}
 
 // A reference in the script's text.
 struct reference_text {
@@ -106,8 +109,7 @@ shell_line prepare_shell_line(const char* line, const reference_values& values) 
             out.refusal = shell_refusal::no_value;
             value = std::string();
         }
-        const std::string name = VALUE_PREFIX + std::to_string(next + 1);
-        const std::string expansion = expansion_for(out.analysis.places[next], name);
+        const std::string expansion = expansion_for(out.analysis.places[next], value_name(next));
         out.value_at.push_back(out.text.size() + expansion.find('$'));
         out.text += expansion;
         out.shown_length += value->size();
@@ -129,18 +131,14 @@ std::size_t line_column(const shell_line& line, std::size_t at) {
 std::string line_with_values(const shell_line& line) {
     std::string out;
     std::size_t from = 0;
-    for (std::size_t i = 0; i < line.values.size() && i < line.value_at.size(); ++i) {
-        const value_place place =
-            i < line.analysis.places.size() ? line.analysis.places[i] : value_place::double_quoted;
+    const std::size_t values =
+        std::min({line.values.size(), line.value_at.size(), line.analysis.places.size()});
+    for (std::size_t i = 0; i < values; ++i) {
         // The expansion with the quotes put around it stands as the value.
-        const std::size_t around = place == value_place::unquoted        ? 1
-                                   : place == value_place::single_quoted ? 2
-                                                                         : 0;
-        const std::size_t name =
-            std::string("${").size() + std::strlen(VALUE_PREFIX) + std::to_string(i + 1).size() + 1;
-        const std::size_t begin = line.value_at[i] - around;
+        const std::string expansion = expansion_for(line.analysis.places[i], value_name(i));
+        const std::size_t begin = line.value_at[i] - expansion.find('$');
         out += line.text.substr(from, begin - from) + line.values[i];
-        from = line.value_at[i] + name + around;
+        from = begin + expansion.size();
     }
     out += line.text.substr(from);
     return cp437_to_locale_text(out);
@@ -156,7 +154,6 @@ int run_shell_line(const shell_line& line, line_environment environment) {
         command.replace_environment = true;
     }
     for (std::size_t i = 0; i < line.values.size(); ++i)
-        command.environment.push_back(VALUE_PREFIX + std::to_string(i + 1) + "=" +
-                                      cp437_to_locale_text(line.values[i]));
+        command.environment.push_back(value_name(i) + "=" + cp437_to_locale_text(line.values[i]));
     return run_shell_command(command);
 }
