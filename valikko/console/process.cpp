@@ -44,31 +44,17 @@ bool program_in_foreground(int fd) {
     return fd >= 0 && tcgetpgrp(fd) == getpgrp();
 }
 
-// The signals the program handles: a command gets each back at its default
-// (an ignored signal stays ignored, as nohup wants).
-sigset_t handled_signals() {
-    sigset_t handled;
-    sigemptyset(&handled);
-    for (int s = 1; s < NSIG; ++s) {
-        struct sigaction current {};
-        if (sigaction(s, nullptr, &current) != 0) continue;
-        if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL) sigaddset(&handled, s);
-    }
-    return handled;
-}
-
 // Starts the shell as a job-control shell starts a job: in a process group
-// of its own, which becomes the terminal's foreground, the program's
-// handlers gone and the signal mask it had. posix_spawn reports a failed
-// exec itself, and spares the copies of the program's pages a fork makes.
+// of its own, which becomes the terminal's foreground, with the signal mask
+// the program had. The exec takes the program's handlers away (an ignored
+// signal stays ignored, as nohup wants). posix_spawn returns once the child
+// has set its group and the foreground and exec'd, reports a failed exec
+// itself, and spares the copies of the program's pages a fork makes.
 pid_t spawn_shell(char* const argv[], char* const envp[], int terminal_fd, const sigset_t& mask) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const sigset_t handled = handled_signals();
-    posix_spawnattr_setsigdefault(&attributes, &handled);
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
