@@ -222,10 +222,7 @@ command_result run_shell_and_wait(const command_request& command,
         signals_blocked blocked;
         child = spawn_shell(argv, envp.data(), terminal_fd, blocked.old_mask());
         if (child > 0) {
-            // The spawn set the group and the foreground in the child; the
-            // parent sets them too, so either way they hold before it waits.
-            setpgid(child, child);
-            if (terminal_fd >= 0) set_foreground(terminal_fd, child);
+            // Its group and the foreground are set: the spawn returned.
             command_group = child;
             command_terminal = terminal_fd;
         }
