@@ -103,6 +103,18 @@ TEST(Tty, CommandsRunInAProcessGroupOfTheirOwn) {
     unlink(path.c_str());
 }
 
+// A caller may leave SIGCHLD ignored: the wait still sees the shell end,
+// with its status, and the caller's setting comes back.
+TEST(Tty, CommandsEndWithTheirStatusWhenChildSignalsAreIgnored) {
+    signal(SIGCHLD, SIG_IGN);
+    alarm(120);  // a wait that never ends fails here, not at the suite's limit
+    const command_result result = run_shell_and_wait({"exit 3"});
+    alarm(0);
+    EXPECT_EQ(disposition(SIGCHLD), SIG_IGN);
+    signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(result.status, 3);
+}
+
 TEST(Tty, OnlyATerminalCanBeUnsuitable) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

@@ -131,6 +131,31 @@ void end_group(pid_t group, int signal_number, int ticks) {
     if (group_alive(group)) killpg(group, SIGKILL);
 }
 
+// SIGCHLD at its default while a command runs. Left ignored, as a caller
+// may leave it, the shell's end would neither be signalled to the wait nor
+// keep its status (the kernel reaps it at once).
+class child_signal_default {
+   public:
+    child_signal_default() {
+        sigaction(SIGCHLD, nullptr, &before_);
+        ignored_ = before_.sa_handler == SIG_IGN;
+        if (!ignored_) return;
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        sigemptyset(&default_action.sa_mask);
+        sigaction(SIGCHLD, &default_action, nullptr);
+    }
+    ~child_signal_default() {
+        if (ignored_) sigaction(SIGCHLD, &before_, nullptr);
+    }
+    child_signal_default(const child_signal_default&) = delete;
+    child_signal_default& operator=(const child_signal_default&) = delete;
+
+   private:
+    struct sigaction before_ {};
+    bool ignored_ = false;
+};
+
 // Waits for the command's shell to end, continuing it when it stops, and
 // ends it when the idle time passes.
 command_result wait_for(pid_t child, int terminal_fd, const CommandTerminal& terminal) {
@@ -217,6 +242,7 @@ command_result run_shell_and_wait(const command_request& command,
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
     const int terminal_fd = program_in_foreground(terminal.fd) ? terminal.fd : -1;
+    const child_signal_default child_signal;
     pid_t child = -1;
     {
         signals_blocked blocked;
