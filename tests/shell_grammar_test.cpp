@@ -470,6 +470,9 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         // Latin-1 locale bash takes the letter as a name's: an assignment,
         // and eval the command.
         {"\x8e=x eval @", "second: in code that eval runs"},
+        // And a $ before one as a name: $\xe9 expands the variable \xe9.
+        {"\xe9=@; sh -c \"$\xe9\"", "construct: may carry a value in text that a second shell"},
+        {"echo @ $\xe9", "construct: outside double quotes"},
     };
     expect_outcomes(cases);
 }

@@ -407,9 +407,11 @@ class reader {
         if ((next == '\'' || next == '"') && !in_double)
             construct(start, next == '\'' ? "bash's $'...'" : "bash's $\"...\"");
         const std::size_t name = pos_ + 1;
-        if (is_name_start(next)) {
+        // bash reads the locale's letters into the name here too ($é in
+        // Latin-1); dash leaves them text: the name is the longer reading.
+        if (may_be_name_start(next)) {
             pos_ += 2;
-            while (is_name_char(here())) ++pos_;
+            while (may_be_name_char(here())) ++pos_;
         } else if (is_digit_char(next) || is_special_parameter(next)) {
             pos_ += 2;
         } else {
