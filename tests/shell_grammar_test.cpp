@@ -424,6 +424,9 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"sh @", "place: as the script of sh"},
         {"sh -e @", "place: as the script of sh"},
         {"sh @ @", "place: as the script of sh"},  // -c, then code
+        {"bash --rcfile @", "place: as an option of bash"},
+        {"sh -o @ x.sh", "place: as an option of sh"},
+        {"bash -O @ -c :", "place: as an option of bash"},
         {"env -S @", "second: second shell"},
         {"env - @", "place: name of a command"},
         {"env -iu x @", "place: name of a command"},

@@ -734,24 +734,29 @@ code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_
                    command_refusal& why) {
     bool command_string = false;
     bool standard_input = false;
+    // An option or its argument (-o NAME, --rcfile FILE) from a value.
+    const auto tainted = [&](std::size_t j) {
+        if (j >= w.size() || !w[j].tainted) return false;
+        why = refusal(
+            w[j].reference ? refusal_cause::place : refusal_cause::construct, w[j],
+            "as an option of " + program_name(w[s]) + ", where a value could make it run any code");
+        return true;
+    };
     std::size_t j = s + 1;
     for (; j < w.size() && (is_option(w[j]) || (w[j].tainted && !w[j].text.empty() &&
                                                 (w[j].text[0] == '-' || w[j].text[0] == '+')));
          ++j) {
-        if (w[j].tainted) {
-            why = refusal(w[j].reference ? refusal_cause::place : refusal_cause::construct, w[j],
-                          "as an option of " + program_name(w[s]) +
-                              ", where a value could make it run any code");
-            return code_use::with_value;
-        }
+        if (tainted(j)) return code_use::with_value;
         const std::string& t = w[j].text;
         if (t[1] == '-') {
-            if (t == "--rcfile" || t == "--init-file") ++j;
+            if ((t == "--rcfile" || t == "--init-file") && tainted(++j))
+                return code_use::with_value;
             continue;
         }
         if (t.find('c') != std::string::npos) command_string = true;
         if (t.find('s') != std::string::npos) standard_input = true;
-        if (t.find('o') != std::string::npos || t.find('O') != std::string::npos) ++j;
+        if ((t.find('o') != std::string::npos || t.find('O') != std::string::npos) && tainted(++j))
+            return code_use::with_value;
     }
     if (j < w.size() && is(w[j], "--")) ++j;
     if (command_string) {
