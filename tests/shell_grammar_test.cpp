@@ -396,6 +396,9 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"exec 3<@; sh <&3", "construct: exec, which keeps a file a value may name open"},
         {"exec <@; sh", "construct: exec, which keeps a file a value may name open"},
         {"{ exec 3<&0; } <@; sh <&3", "construct: a shell that reads its commands from a file"},
+        // A process's environment holds the values.
+        {"echo @; sh < /proc/self/environ", "construct: a shell that reads its commands"},
+        {"echo @; sh /proc/self/environ", "construct: as the script of sh"},
         // Second shells not seen as such.
         {"rbash -c 'echo @'", "second: second shell"},
         {"/proc/self/exe -c 'echo @'", "second: second shell"},

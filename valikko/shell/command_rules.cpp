@@ -770,7 +770,7 @@ code_use shell_use(const shell_words& w, std::size_t s, const code_reader& read_
     if (standard_input) return code_use::none;  // -s: the words are parameters
     // The script it runs: a value must not choose it.
     if (j < w.size()) {
-        if (!w[j].tainted) return code_use::none;
+        if (!may_name_values(w[j])) return code_use::none;
         why = refusal(w[j].reference ? refusal_cause::place : refusal_cause::construct, w[j],
                       "as the script of " + program_name(w[s]) +
                           ", where a value would choose the code it runs");
@@ -994,6 +994,10 @@ std::vector<std::size_t> commands_run_by(const shell_words& words) {
     std::vector<std::size_t> out;
     add_commands_at(words, 0, out);
     return out;
+}
+
+bool may_name_values(const shell_word& w) {
+    return w.tainted || (w.literal() && w.text.rfind("/proc/", 0) == 0);
 }
 
 bool keeps_redirections(const shell_words& words) {

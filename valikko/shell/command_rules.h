@@ -76,6 +76,10 @@ command_refusal check_simple_command(const shell_words& words, const code_reader
 // of them in a pipeline's later stage would read what the earlier ones
 // write as code.
 bool names_a_shell(const shell_words& words);
+// Whether a word may name a file with a value in it, for a shell to read:
+// it may carry a value, or it is a path into /proc, where a process's
+// environment holds the line's values (sh < /proc/self/environ).
+bool may_name_values(const shell_word& word);
 // Whether the command is exec with no command to run: what its
 // redirections open stays open for the commands after it.
 bool keeps_redirections(const shell_words& words);

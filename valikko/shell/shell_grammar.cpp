@@ -784,7 +784,7 @@ class reader {
             return false;
         }
         refuse(check_redirection_target(target.word));
-        return op.op[0] == '<' && target.word.tainted;
+        return op.op[0] == '<' && may_name_values(target.word);
     }
 
     // Assignments and redirections, the name, its arguments and
