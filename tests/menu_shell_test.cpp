@@ -68,6 +68,19 @@ TEST_F(MenuShellTest, CmdstatusHoldsTheExitStatusOfEveryCommand) {
     }
 }
 
+// A dry run tells the line on standard error, a terminal as often as not:
+// a value's control bytes do not reach it raw.
+TEST_F(MenuShellTest, ADryRunTellsAValuesControlBytesAsQuestionMarks) {
+    load_text("[v]=a\\0x1b[2J\\0x0dz\\0x7f\\tc|20\n[]\nA|A|\n");
+    engine().settings.dry_run = true;
+    testing::internal::CaptureStderr();
+    run_text("@System echo (v)@");
+    const std::string told = testing::internal::GetCapturedStderr();
+    engine().settings.dry_run = false;
+    EXPECT_EQ(told, "valikko: would run: echo a?[2J?z?\tc\n");
+    EXPECT_TRUE(screen.shell_requests().empty());
+}
+
 TEST_F(MenuShellTest, WithoutTheDeclarationNothingChanges) {
     load_text("[ret]=|6\n[]\nA|A|\n");
     run_text("@System exit 3@");

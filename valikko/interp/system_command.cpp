@@ -62,6 +62,17 @@ void store_status(int status) {
     set_variable_int("cmdstatus", static_cast<int16_t>(status < 0 ? -1 : status));
 }
 
+// The told line for standard error, often a terminal: a control byte that
+// a value (or the script) brings would drive it, or a carriage return hide
+// what went before, so each shows as '?'. Tabs and line feeds stay.
+std::string shown_on_terminal(std::string line) {
+    for (char& c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) c = '?';
+    }
+    return line;
+}
+
 }  // namespace
 
 void audit_event(const audit_record& record) {
@@ -92,7 +103,8 @@ void run_system_command(const char* command, system_values values) {
         if (settings.would_run) {
             settings.would_run(told);
         } else {
-            std::fprintf(stderr, "%s: would run: %s\n", program_name(), told.c_str());
+            std::fprintf(stderr, "%s: would run: %s\n", program_name(),
+                         shown_on_terminal(told).c_str());
         }
         store_status(0);
         return;
