@@ -330,11 +330,8 @@ TEST(ShellGrammar, AReferenceInTextASecondShellRunsIsRefused) {
     expect_outcomes(cases);
 }
 
-// Found by review: the reader accepts each of these today, and run under dash,
-// bash or bash as /bin/sh it runs a value as code, lets a value choose the
-// program, or crashes the reader's caller. Disabled until the reader refuses
-// them; the text after each cause is a suggestion.
-// Lines an attacker's review found accepted before, each with what it ran.
+// Lines a review found accepted before, each with what it ran under dash,
+// bash or bash as /bin/sh: a value as code, a value choosing the program.
 TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
     const Case cases[] = {
         // A reference where ${NAME...} has its operator was taken for one:
