@@ -122,6 +122,7 @@ TEST(ShellGrammar, ReferencesAreTakenWhereTheShellReadsAWordOfData) {
         {"cd @ && exit @", "U U"},
         {"command -v @; exec ls @", "U U"},
         {"sudo -u @ ls; nice -n 5 ls @; timeout 5 ls @", "U U U"},
+        {"unshare -r ls @; nsenter -a -t 1 ls @", "U U"},
         {"sh -c 'echo \"$1\"' sh @", "U"},
         {"ssh -- @ uptime", "U"},
         {"echo @ | cat | sort", "U"},
@@ -459,6 +460,10 @@ TEST(ShellGrammar, ValuesThatReachCodeAnotherWayAreRefused) {
         {"nice --priority 5 @", "construct: nice --priority, an option not known"},
         {"chrt -d -T 1000 0 @", "place: name of a command"},
         {"chrt -P 1000 0 @", "place: name of a command"},
+        {"unshare -r -w /tmp @", "place: name of a command"},
+        {"nsenter -t 1 -m @", "place: name of a command"},
+        {"setpriv --reuid 0 --init-groups @", "place: name of a command"},
+        {"setarch x86_64 -R @", "place: name of a command"},
         {"sudo -g wheel @", "place: name of a command"},  // sudo not installed: its manual
         {"sudo -nu root @", "place: name of a command"},  // sudo not installed: its manual
         {"\"time\" @", "place: name of a command"},

@@ -432,6 +432,25 @@ const runner_row RUNNERS[] = {
     {"strace", "oesSpPuEI", "fFkqrtTvVwxyzZcCdhD", "output trace signal attach",
      "follow-forks output-separately summary-only summary help version", 0, false},
     {"ltrace", "aeEnoplsuxX", "bcCdfhiLrStTvV", "", "", 0, false},
+    {"unshare", "RwSG", "muinpUCTfrchV",
+     "map-user map-group map-users map-groups propagation setgroups root wd setuid setgid "
+     "monotonic boottime",
+     "mount uts ipc net pid user cgroup time fork map-root-user map-current-user map-auto "
+     "kill-child mount-proc keep-caps help version",
+     0, false},
+    {"nsenter", "tSGW", "amuinpCUTrwFZhV", "target setuid setgid wdns",
+     "all mount uts ipc net pid cgroup user time preserve-credentials root wd no-fork "
+     "follow-context help version",
+     0, false},
+    {"setpriv", "", "dhV",
+     "ambient-caps inh-caps bounding-set ruid euid rgid egid reuid regid groups securebits "
+     "pdeathsig selinux-label apparmor-profile",
+     "dump nnp no-new-privs clear-groups keep-groups init-groups reset-env help version", 0, false},
+    {"setarch", "", "hVv3BFILRSTXZ", "",
+     "32bit fdpic-funcptrs short-inode addr-compat-layout addr-no-randomize whole-seconds "
+     "sticky-timeouts read-implies-exec mmap-page-zero 3gb 4gb uname-2.6 verbose list help "
+     "version",
+     1, false},
     {"chrt", "TPD", "abdefimoprRv", "sched-runtime sched-period sched-deadline",
      "all-tasks batch deadline fifo idle max other pid reset-on-fork rr verbose help version", 1,
      false},
